@@ -1,0 +1,28 @@
+// The one way out of the program, for a complete run, a failure and a
+// console break alike.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/output_stream.hpp"
+
+// The byte whose write failed: block 1..16,384 and step 1..1,020 for a data
+// byte; block 0 and the byte's number 1..44 for a header byte.
+struct Location {
+  std::uint16_t Block = 0;
+  std::uint16_t Step = 0;
+};
+
+// "Runtime error NNN at BBBB:SSSS.\r\n", 33 bytes with no terminator.
+inline constexpr std::size_t ReportLength = 33;
+void FormatReport(char (&text)[ReportLength], int error, Location where);
+
+// Finishes the output, gives back the signal handling, writes the report
+// when a failure ended the run, and exits with `status`. At the normal end
+// `where` names the last byte, to which a failure of the final hand-over is
+// reported: that failure is never passed off as success.
+[[noreturn]] void EndRun(OutputStream& out, int status, bool failed, Location where);
+
+// Ends the run after a failed write at `where`, with `error` as exit status.
+[[noreturn]] void FailRun(OutputStream& out, int error, Location where);

@@ -1,0 +1,35 @@
+#include "app/output_stream.hpp"
+
+#include "app/end_run.hpp"
+#include "common/status.hpp"
+#include "platform/platform.hpp"
+
+void SetUpOutput(OutputStream& out) {
+  out.IsDevice = OsStdoutIsDevice();
+  out.HandOverAt = out.IsDevice ? 1 : BufferSize;
+  out.Count = 0;
+  out.Error = 0;
+}
+
+void HandOver(OutputStream& out) {
+  const std::size_t count = out.Count;
+  out.Count = 0;
+  // A break takes effect here and only here: before the write, after it, or
+  // because it cut the write off. The buffer is already empty, so the end
+  // path hands over nothing more.
+  if (OsBreakPending()) EndRun(out, BreakExitStatus, false, {});
+  const OsWriteOutcome outcome = OsWriteStdout(out.Buffer, count);
+  if (OsBreakPending()) EndRun(out, BreakExitStatus, false, {});
+
+  if (outcome.Error != 0) {
+    out.Error = outcome.Error;
+  } else if (outcome.Taken < count && !out.IsDevice) {
+    out.Error = ShortWriteError;
+  } else {
+    out.Error = 0;  // a device that took less still counts as done
+  }
+}
+
+void Finish(OutputStream& out) {
+  if (out.Count > 0) HandOver(out);
+}

@@ -1,0 +1,159 @@
+#include "app/output_stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/end_run.hpp"
+#include "common/status.hpp"
+#include "platform/memory.hpp"
+
+namespace {
+
+class Output : public ::testing::Test {
+ protected:
+  void SetUp() override { Memory() = MemoryPlatform{}; }
+
+  // Puts bytes 0, 1, 2, ... until `count` are put or a hand-over fails;
+  // returns how many were put.
+  static std::size_t PutCounting(OutputStream& out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      PutByte(out, static_cast<std::uint8_t>(i));
+      if (out.Error != 0) return i + 1;
+    }
+    return count;
+  }
+
+  static std::vector<unsigned char> Counting(std::size_t from, std::size_t to) {
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = from; i < to; ++i) bytes.push_back(static_cast<unsigned char>(i));
+    return bytes;
+  }
+
+  // Runs the end path and returns its exit status.
+  static int Ended(OutputStream& out, int status, bool failed, Location where) {
+    try {
+      EndRun(out, status, failed, where);
+    } catch (const ProcessEnded& ended) {
+      return ended.Status;
+    }
+    return -1;
+  }
+};
+
+}  // namespace
+
+TEST_F(Output, FileGetsWholeBuffersThenTheRestAtFinish) {
+  OutputStream out;
+  SetUpOutput(out);
+  EXPECT_EQ(PutCounting(out, 300), 300u);
+  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>{128, 128}));
+  Finish(out);
+  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>{128, 128, 44}));
+  EXPECT_EQ(Memory().Taken, Counting(0, 300));
+  Finish(out);
+  EXPECT_EQ(Memory().Calls.size(), 3u) << "an empty buffer hands over nothing";
+}
+
+TEST_F(Output, DeviceGetsEveryByteAtOnce) {
+  Memory().IsDevice = true;
+  OutputStream out;
+  SetUpOutput(out);
+  PutCounting(out, 5);
+  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>(5, 1)));
+}
+
+TEST_F(Output, RefusalsAndShortCounts) {
+  struct Case {
+    bool Device;
+    ScriptedWrite Second;  // the outcome of the second hand-over
+    int Error;             // what the stream makes of it
+  };
+  const Case cases[] = {
+      {false, {127, 0, false}, ShortWriteError},
+      {false, {0, 0, false}, ShortWriteError},
+      {false, {0, 28, false}, 28},
+      {false, {0, ShortWriteError, false}, ShortWriteError},
+      {false, {0, 160, false}, 160},
+      {true, {0, 0, false}, 0},  // a device that takes less counts as done
+      {true, {0, 32, false}, 32},
+  };
+  for (const Case& c : cases) {
+    Memory() = MemoryPlatform{};
+    Memory().IsDevice = c.Device;
+    Memory().Script[2] = c.Second;
+    OutputStream out;
+    SetUpOutput(out);
+    const std::size_t secondHandOver = c.Device ? 2 : 256;
+    const std::size_t put = PutCounting(out, 1000);
+    EXPECT_EQ(out.Error, c.Error) << "device " << c.Device << " error " << c.Second.Error;
+    EXPECT_EQ(put, c.Error != 0 ? secondHandOver : 1000u);
+    EXPECT_EQ(out.Count, c.Error != 0 ? 0u : put % out.HandOverAt) << "the failed bytes are dropped";
+  }
+}
+
+TEST_F(Output, FailedHandOverIsNeverRetried) {
+  Memory().Script[1] = {0, 160, false};
+  OutputStream out;
+  SetUpOutput(out);
+  PutCounting(out, 128);
+  EXPECT_EQ(Ended(out, out.Error, true, {1, 128}), 160);
+  EXPECT_EQ(Memory().Calls.size(), 1u);
+  EXPECT_EQ(Memory().Report, "Runtime error 160 at 0001:0080.\r\n");
+}
+
+TEST_F(Output, BreakDuringAHandOverEndsTheRunWithNothingMore) {
+  Memory().Script[2] = {128, 0, true};
+  OutputStream out;
+  SetUpOutput(out);
+  int status = -1;
+  try {
+    PutCounting(out, 1000);
+  } catch (const ProcessEnded& ended) {
+    status = ended.Status;
+  }
+  EXPECT_EQ(status, BreakExitStatus);
+  EXPECT_EQ(Memory().Calls.size(), 2u);
+  EXPECT_EQ(Memory().Taken, Counting(0, 256));
+  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "exit"})) << "no report";
+}
+
+TEST_F(Output, FinalHandOverFailureIsReportedAtTheLastByte) {
+  Memory().Script[1] = {0, 28, false};
+  OutputStream out;
+  SetUpOutput(out);
+  PutCounting(out, 44);
+  EXPECT_EQ(Ended(out, 0, false, {16384, 1020}), 28);
+  EXPECT_EQ(Memory().Report, "Runtime error 028 at 4000:03FC.\r\n");
+  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "report", "exit"}));
+}
+
+TEST_F(Output, CompleteEndHasNoReport) {
+  OutputStream out;
+  SetUpOutput(out);
+  PutCounting(out, 44);
+  EXPECT_EQ(Ended(out, 0, false, {16384, 1020}), 0);
+  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>{44}));
+  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "exit"}));
+}
+
+TEST(Report, FixedWidthNumbers) {
+  struct Case {
+    int Error;
+    Location Where;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {9, {1, 84}, "Runtime error 009 at 0001:0054.\r\n"},
+      {101, {98, 472}, "Runtime error 101 at 0062:01D8.\r\n"},
+      {160, {16384, 1020}, "Runtime error 160 at 4000:03FC.\r\n"},
+      {28, {0, 44}, "Runtime error 028 at 0000:002C.\r\n"},
+      {255, {0, 1}, "Runtime error 255 at 0000:0001.\r\n"},
+  };
+  for (const Case& c : cases) {
+    char text[ReportLength];
+    FormatReport(text, c.Error, c.Where);
+    EXPECT_EQ(std::string(text, ReportLength), c.Text);
+  }
+}
