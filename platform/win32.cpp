@@ -1,0 +1,95 @@
+// The platform layer on Windows. Standard output is the inherited
+// STD_OUTPUT_HANDLE, the console break is Ctrl-C and Ctrl-Break as console
+// control events, and the device-error notice is the system's critical-error
+// message box. Windows' error codes descend from the original system's, so
+// they are the error numbers here as they come.
+#include <atomic>
+#include <cstddef>
+
+#include <windows.h>
+
+#include "common/status.hpp"
+#include "platform/platform.hpp"
+
+namespace {
+
+// A code that does not fit in an 8-bit exit status (or a failure that
+// gives no code at all) ends the run with 31. No other failure can give 31:
+// codes 19 to 31 are the device errors, which end with 150 and up, so this
+// status is free; and 31 is the old "general failure", which is what the
+// user can still be told about such a code.
+constexpr int UnlistedErrorStatus = 31;
+
+// Set by the control handler, which Windows runs on a thread of its own,
+// and read by the run at each hand-over.
+std::atomic<bool> BreakSeen{false};
+
+// The thread that makes the hand-overs, so that a break can cut off a write
+// that is blocked on a full pipe. Never closed: a handler that is already
+// running may still use it while the run ends.
+HANDLE RunThread = nullptr;
+
+UINT SavedErrorMode = 0;
+
+BOOL WINAPI OnBreak(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  BreakSeen = true;
+  if (RunThread != nullptr) CancelSynchronousIo(RunThread);
+  return TRUE;  // handled: the run ends itself at its next hand-over
+}
+
+int ErrorNumber(DWORD code) {
+  if (code == ERROR_HANDLE_DISK_FULL || code == ERROR_DISK_FULL) return ShortWriteError;
+  // ERROR_WRITE_PROTECT is the device-error code 0, so a write fault (29)
+  // gives 160, as EIO does elsewhere.
+  if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE) {
+    return DeviceErrorBase + static_cast<int>(code - ERROR_WRITE_PROTECT);
+  }
+  if (code >= 1 && code <= 254) return static_cast<int>(code);
+  return UnlistedErrorStatus;
+}
+
+}  // namespace
+
+bool OsStdoutIsDevice() {
+  // A handle that is missing or cannot be asked gives FILE_TYPE_UNKNOWN and
+  // so counts as a file.
+  return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+}
+
+OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
+  // WriteFile passes the bytes through untouched: there is no text mode
+  // below the C runtime, which the data never goes through.
+  DWORD taken = 0;
+  const BOOL written = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(count), &taken, nullptr);
+  if (written != FALSE) return {taken, 0};
+  const DWORD code = GetLastError();
+  if (BreakSeen) return {0, 0};  // cut off by the break, or failed with it pending
+  return {0, ErrorNumber(code)};
+}
+
+void OsTakeOverSignals() {
+  // Without it a break still ends the run, only not inside a blocked write.
+  RunThread = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());
+  // A drive that is not ready must fail the write at once instead of
+  // asking the user.
+  SavedErrorMode = GetErrorMode();
+  SetErrorMode(SavedErrorMode | SEM_FAILCRITICALERRORS);
+  SetConsoleCtrlHandler(OnBreak, TRUE);
+  // A vanished reader already shows as a failed write here; there is no
+  // signal to put aside.
+}
+
+void OsRestoreSignals() {
+  SetConsoleCtrlHandler(OnBreak, FALSE);
+  SetErrorMode(SavedErrorMode);
+}
+
+bool OsBreakPending() { return BreakSeen; }
+
+void OsWriteReport(const char* text, std::size_t length) {
+  DWORD ignored = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &ignored, nullptr);
+}
+
+void OsExit(int status) { ExitProcess(static_cast<UINT>(status)); }
