@@ -1,0 +1,160 @@
+// tonegen.exe run under Wine as a Windows user would run it, from a shell
+// with standard output redirected.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "tests/run_command.hpp"
+
+namespace {
+
+constexpr std::size_t FileLength = 16711724;
+constexpr const char* FileDigest = "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4";
+
+// The command that runs the program; scripts append their redirections.
+const std::string Tonegen = "\"$WINE\" \"$TONEGEN\"";
+
+std::string Sha256Of(const std::string& path) { return RunShell("sha256sum " + path).Out.substr(0, 64); }
+
+class UnderWine : public ::testing::Test {
+ protected:
+  // Every test process asks once whether Wine can start at all. The prefix
+  // lives in the build folder and is made by whichever test process comes
+  // first; the lock keeps tests that run side by side from making it twice.
+  static void SetUpTestSuite() {
+    setenv("WINE", TONEGEN_WINE, 1);
+    setenv("WINEPREFIX", TONEGEN_WINEPREFIX, 1);
+    setenv("WINEDEBUG", "-all", 1);
+    if (std::string(TONEGEN_WINE).empty()) {
+      CannotStart() = "Wine is not installed (Debian's wine64 package)";
+      return;
+    }
+    const CommandResult probe = RunShell(
+        "flock \"$WINEPREFIX.lock\" sh -c 'test -f \"$WINEPREFIX/system.reg\" || \"$WINE\" wineboot --init' "
+        "&& \"$WINE\" cmd /c exit 7; echo $?");
+    if (probe.Out != "7\n") CannotStart() = "Wine cannot start a program here; it printed: " + probe.Out + probe.Err;
+  }
+
+  void SetUp() override {
+    if (!CannotStart().empty()) GTEST_SKIP() << CannotStart();
+  }
+
+  static std::string& CannotStart() {
+    static std::string reason;
+    return reason;
+  }
+};
+
+}  // namespace
+
+TEST_F(UnderWine, CompleteRunToAFile) {
+  const CommandResult run = RunShell(Tonegen + " > run.wav; echo $?");
+  EXPECT_EQ(run.Out, "0\n");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadFile(ScratchDir() + "/run.wav").size(), FileLength);
+  EXPECT_EQ(Sha256Of("run.wav"), FileDigest);
+}
+
+TEST_F(UnderWine, CompleteRunThroughAPipe) {
+  const CommandResult run = RunShell("{ " + Tonegen + "; echo $? > status; } | cat > piped.wav; cat status");
+  EXPECT_EQ(run.Out, "0\n");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(Sha256Of("piped.wav"), FileDigest);
+}
+
+// A refused write ends the run with the system's code, mapped as on every
+// platform, and the report names the byte: on a file the first hand-over is
+// byte 128 (data byte 84 of block 1), on a character device byte 1.
+TEST_F(UnderWine, RefusedWrites) {
+  struct Case {
+    const char* Name;
+    std::string Script;  // prints the exit status
+    const char* Status;  // a pattern: Wine decides which pipe code it gives
+    const char* Where;
+  };
+  const Case cases[] = {
+      // No handle at all: ERROR_INVALID_HANDLE (6). A handle whose kind
+      // cannot be asked counts as a file.
+      {"closed standard output", Tonegen + " >&-; echo $?", "6", "0001:0054"},
+      // A character device that is full: ERROR_DISK_FULL, the full-disk case.
+      {"full device", Tonegen + " > /dev/full; echo $?", "101", "0000:0001"},
+      // The reader has gone before the first hand-over: ERROR_BROKEN_PIPE
+      // (109) or ERROR_NO_DATA (232) on Windows; Wine gives a Unix pipe's
+      // EPIPE as ERROR_PIPE_NOT_CONNECTED (233). Any of them passes as it is.
+      {"reader gone", "{ " + Tonegen + "; echo $? > status; } | true; cat status", "109|232|233", "0001:0054"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const CommandResult run = RunShell(c.Script);
+    ASSERT_TRUE(std::regex_match(run.Out, std::regex(std::string("(") + c.Status + ")\n"))) << run.Out;
+    const std::string status = run.Out.substr(0, run.Out.size() - 1);
+    EXPECT_EQ(run.Err, "Runtime error " + std::string(3 - status.size(), '0') + status + " at " + c.Where + ".\r\n");
+  }
+}
+
+// A terminal whose other side has gone refuses every write with EIO, which
+// Wine gives as ERROR_NOT_READY (21): the device-error code 2, so 152. It is
+// a character device, so the very first byte fails.
+TEST_F(UnderWine, HungUpTerminalIsADeviceError) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const char* name = ptsname(master);
+  ASSERT_NE(name, nullptr);
+  const int terminal = open(name, O_RDWR | O_NOCTTY);  // inherited by the script
+  ASSERT_GE(terminal, 0);
+  close(master);
+
+  const CommandResult run = RunShell(Tonegen + " >&" + std::to_string(terminal) + "; echo $?");
+  close(terminal);
+  EXPECT_EQ(run.Out, "152\n");
+  EXPECT_EQ(run.Err, "Runtime error 152 at 0000:0001.\r\n");
+}
+
+// Ctrl-C reaches the program as CTRL_C_EVENT (Wine turns SIGINT into it)
+// while it waits on a pipe that nobody reads. The run ends at that hand-over
+// with 255 and no report, and nothing more is handed over: what reached the
+// pipe is whole buffers of the complete file.
+TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
+  ASSERT_EQ(RunShell(Tonegen + " > complete.wav; echo $?").Out, "0\n");
+  const CommandResult run = RunShell(
+      "mkfifo pipe\n"
+      "{ while [ ! -e go ]; do sleep 0.1; done; cat > broken.wav; } < pipe &\n" +
+      Tonegen + " > pipe &\n"
+      "pid=$!\n"
+      "i=0\n"
+      "while [ \"$(cat /proc/$pid/wchan)\" != anon_pipe_write ] && [ $i -lt 600 ]; do\n"
+      "  sleep 0.1; i=$((i + 1))\n"
+      "done\n"
+      "kill -INT $pid\n"
+      "touch go\n"
+      "wait $pid; echo $?\n"
+      "wait\n");
+  EXPECT_EQ(run.Out, "255\n");
+  EXPECT_EQ(run.Err, "");
+
+  const std::string broken = ReadFile(ScratchDir() + "/broken.wav");
+  EXPECT_GT(broken.size(), 0u);
+  EXPECT_LT(broken.size(), FileLength);
+  EXPECT_EQ(broken.size() % 128, 0u) << "a part-filled buffer was handed over";
+  EXPECT_TRUE(ReadFile(ScratchDir() + "/complete.wav").starts_with(broken));
+}
+
+// One tonegen.exe that a Windows machine runs as it is: libstdc++ and
+// libgcc are linked in, and it imports only DLLs that come with Windows.
+TEST(WindowsBinary, ImportsOnlySystemDlls) {
+  const CommandResult dump = RunShell(std::string("\"") + TONEGEN_OBJDUMP + "\" -p \"$TONEGEN\"");
+  ASSERT_NE(dump.Out.find("PE32+"), std::string::npos) << dump.Err;
+  const std::regex import(R"(DLL Name: (\S+))");
+  std::string imports;
+  for (std::sregex_iterator it(dump.Out.begin(), dump.Out.end(), import), end; it != end; ++it) {
+    imports += (*it)[1].str() + " ";
+  }
+  EXPECT_TRUE(std::regex_match(imports, std::regex("((KERNEL32|msvcrt)\\.dll )+", std::regex::icase))) << imports;
+}
