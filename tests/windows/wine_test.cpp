@@ -17,7 +17,7 @@ constexpr std::size_t FileLength = 16711724;
 constexpr const char* FileDigest = "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4";
 
 // The command that runs the program; scripts append their redirections.
-const std::string Tonegen = "\"$WINE\" \"$TONEGEN\"";
+std::string Tonegen() { return "\"$WINE\" \"$TONEGEN\""; }
 
 std::string Sha256Of(const std::string& path) { return RunShell("sha256sum " + path).Out.substr(0, 64); }
 
@@ -53,7 +53,7 @@ class UnderWine : public ::testing::Test {
 }  // namespace
 
 TEST_F(UnderWine, CompleteRunToAFile) {
-  const CommandResult run = RunShell(Tonegen + " > run.wav; echo $?");
+  const CommandResult run = RunShell(Tonegen() + " > run.wav; echo $?");
   EXPECT_EQ(run.Out, "0\n");
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(ReadFile(ScratchDir() + "/run.wav").size(), FileLength);
@@ -61,7 +61,7 @@ TEST_F(UnderWine, CompleteRunToAFile) {
 }
 
 TEST_F(UnderWine, CompleteRunThroughAPipe) {
-  const CommandResult run = RunShell("{ " + Tonegen + "; echo $? > status; } | cat > piped.wav; cat status");
+  const CommandResult run = RunShell("{ " + Tonegen() + "; echo $? > status; } | cat > piped.wav; cat status");
   EXPECT_EQ(run.Out, "0\n");
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(Sha256Of("piped.wav"), FileDigest);
@@ -80,13 +80,17 @@ TEST_F(UnderWine, RefusedWrites) {
   const Case cases[] = {
       // No handle at all: ERROR_INVALID_HANDLE (6). A handle whose kind
       // cannot be asked counts as a file.
-      {"closed standard output", Tonegen + " >&-; echo $?", "6", "0001:0054"},
+      {"closed standard output", Tonegen() + " >&-; echo $?", "6", "0001:0054"},
       // A character device that is full: ERROR_DISK_FULL, the full-disk case.
-      {"full device", Tonegen + " > /dev/full; echo $?", "101", "0000:0001"},
-      // The reader has gone before the first hand-over: ERROR_BROKEN_PIPE
-      // (109) or ERROR_NO_DATA (232) on Windows; Wine gives a Unix pipe's
-      // EPIPE as ERROR_PIPE_NOT_CONNECTED (233). Any of them passes as it is.
-      {"reader gone", "{ " + Tonegen + "; echo $? > status; } | true; cat status", "109|232|233", "0001:0054"},
+      {"full device", Tonegen() + " > /dev/full; echo $?", "101", "0000:0001"},
+      // The reader has closed the pipe before the program starts:
+      // ERROR_BROKEN_PIPE (109) or ERROR_NO_DATA (232) on Windows; Wine gives
+      // a Unix pipe's EPIPE as ERROR_PIPE_NOT_CONNECTED (233). Any of them
+      // passes as it is.
+      {"reader gone",
+       "{ while [ ! -e gone ]; do sleep 0.1; done; " + Tonegen() + "; echo $? > status; } | "
+       "{ exec <&-; touch gone; }; cat status",
+       "109|232|233", "0001:0054"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -111,7 +115,7 @@ TEST_F(UnderWine, HungUpTerminalIsADeviceError) {
   ASSERT_GE(terminal, 0);
   close(master);
 
-  const CommandResult run = RunShell(Tonegen + " >&" + std::to_string(terminal) + "; echo $?");
+  const CommandResult run = RunShell(Tonegen() + " >&" + std::to_string(terminal) + "; echo $?");
   close(terminal);
   EXPECT_EQ(run.Out, "152\n");
   EXPECT_EQ(run.Err, "Runtime error 152 at 0000:0001.\r\n");
@@ -122,11 +126,11 @@ TEST_F(UnderWine, HungUpTerminalIsADeviceError) {
 // with 255 and no report, and nothing more is handed over: what reached the
 // pipe is whole buffers of the complete file.
 TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
-  ASSERT_EQ(RunShell(Tonegen + " > complete.wav; echo $?").Out, "0\n");
+  ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
   const CommandResult run = RunShell(
       "mkfifo pipe\n"
       "{ while [ ! -e go ]; do sleep 0.1; done; cat > broken.wav; } < pipe &\n" +
-      Tonegen + " > pipe &\n"
+      Tonegen() + " > pipe &\n"
       "pid=$!\n"
       "i=0\n"
       "while [ \"$(cat /proc/$pid/wchan)\" != anon_pipe_write ] && [ $i -lt 600 ]; do\n"
