@@ -30,6 +30,7 @@ class UnderWine : public ::testing::Test {
     setenv("WINE", TONEGEN_WINE, 1);
     setenv("WINEPREFIX", TONEGEN_WINEPREFIX, 1);
     setenv("WINEDEBUG", "-all", 1);
+    setenv("FULL_PIPE", TONEGEN_FULL_PIPE, 1);
     if (std::string(TONEGEN_WINE).empty()) {
       CannotStart() = "Wine is not installed (Debian's wine64 package)";
       return;
@@ -122,9 +123,10 @@ TEST_F(UnderWine, HungUpTerminalIsADeviceError) {
 }
 
 // Ctrl-C reaches the program as CTRL_C_EVENT (Wine turns SIGINT into it)
-// while it waits on a pipe that nobody reads. The run ends at that hand-over
-// with 255 and no report, and nothing more is handed over: what reached the
-// pipe is whole buffers of the complete file.
+// while it waits on a pipe that nobody reads yet. Wine cannot cut off a
+// write to a Unix pipe, so the run ends when that hand-over is done, with
+// 255 and no report, and nothing more is handed over: what reached the pipe
+// is whole buffers of the complete file.
 TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
   ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
   const CommandResult run = RunShell(
@@ -148,6 +150,27 @@ TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
   EXPECT_LT(broken.size(), FileLength);
   EXPECT_EQ(broken.size() % 128, 0u) << "a part-filled buffer was handed over";
   EXPECT_TRUE(ReadFile(ScratchDir() + "/complete.wav").starts_with(broken));
+}
+
+// The same on a Windows pipe, where Wine can cut the blocked write off as
+// Windows does: the run ends at once, while the pipe is still unread.
+TEST_F(UnderWine, BreakCutsOffABlockedWrite) {
+  ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
+  const CommandResult run = RunShell(
+      "setsid \"$WINE\" \"$FULL_PIPE\" \"Z:$(printf %s \"$TONEGEN\" | tr / '\\\\')\" &\n"
+      "helper=$!\n"
+      "i=0\n"
+      "while [ ! -e blocked ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
+      "kill -INT $(ps -o pid=,args= -s $helper | awk '$2 ~ /tonegen\\.exe$/ { print $1 }')\n"
+      "wait $helper\n");
+  ASSERT_EQ(run.Out.substr(0, 9), "exit 255 ") << run.Out;
+  EXPECT_EQ(run.Err, "");
+
+  const std::string held = ReadFile(ScratchDir() + "/held.wav");
+  EXPECT_EQ(run.Out, "exit 255 held " + std::to_string(held.size()) + "\r\n");  // a text-mode line
+  EXPECT_GT(held.size(), 0u);
+  EXPECT_EQ(held.size() % 128, 0u);
+  EXPECT_TRUE(ReadFile(ScratchDir() + "/complete.wav").starts_with(held));
 }
 
 // One tonegen.exe that a Windows machine runs as it is: libstdc++ and

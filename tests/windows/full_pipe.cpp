@@ -1,0 +1,66 @@
+// A Windows helper for the Wine tests: runs the program named by its
+// argument with standard output on a pipe that nobody reads, creates the
+// file "blocked" once the pipe is full (so the program is stuck in a
+// write), and when the program has ended prints its exit status and the
+// number of bytes the pipe holds, and writes those bytes to "held.wav".
+// A program still running 20 seconds later is ended and reported as "stuck".
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr DWORD PipeSize = 4096;
+
+DWORD Held(HANDLE pipe) {
+  DWORD held = 0;
+  return PeekNamedPipe(pipe, nullptr, 0, nullptr, &held, nullptr) != FALSE ? held : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  if (CreatePipe(&reader, &writer, &inherit, PipeSize) == FALSE) return 3;
+  SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = writer;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION child{};
+  if (CreateProcessA(argv[1], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child) == FALSE) {
+    return 4;
+  }
+  CloseHandle(writer);
+
+  // The program writes 128 bytes at a time, so a full pipe holds at least
+  // its size less one buffer.
+  while (Held(reader) < PipeSize - 128 && WaitForSingleObject(child.hProcess, 10) == WAIT_TIMEOUT) {
+  }
+  Sleep(200);  // into the write that does not fit
+  CloseHandle(CreateFileA("blocked", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+
+  if (WaitForSingleObject(child.hProcess, 20000) == WAIT_TIMEOUT) {
+    TerminateProcess(child.hProcess, 1);
+    std::puts("stuck");
+    return 0;
+  }
+  DWORD status = 0;
+  GetExitCodeProcess(child.hProcess, &status);
+  std::vector<char> bytes(Held(reader));
+  DWORD got = 0;
+  if (!bytes.empty()) ReadFile(reader, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  std::FILE* held = std::fopen("held.wav", "wb");
+  if (held == nullptr) return 5;
+  std::fwrite(bytes.data(), 1, got, held);
+  std::fclose(held);
+  std::printf("exit %lu held %lu\n", status, got);
+  return 0;
+}
