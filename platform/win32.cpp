@@ -1,24 +1,19 @@
 // The platform layer on Windows. Standard output is the inherited
 // STD_OUTPUT_HANDLE, the console break is Ctrl-C and Ctrl-Break as console
 // control events, and the device-error notice is the system's critical-error
-// message box. Windows' error codes descend from the original system's, so
-// they are the error numbers here as they come.
+// message box.
 #include <atomic>
 #include <cstddef>
 
 #include <windows.h>
 
-#include "common/status.hpp"
 #include "platform/platform.hpp"
+#include "platform/win32_errors.hpp"
 
 namespace {
 
-// A code that does not fit in an 8-bit exit status (or a failure that
-// gives no code at all) ends the run with 31. No other failure can give 31:
-// codes 19 to 31 are the device errors, which end with 150 and up, so this
-// status is free; and 31 is the old "general failure", which is what the
-// user can still be told about such a code.
-constexpr int UnlistedErrorStatus = 31;
+static_assert(WindowsWriteProtect == ERROR_WRITE_PROTECT && WindowsGeneralFailure == ERROR_GEN_FAILURE &&
+              WindowsHandleDiskFull == ERROR_HANDLE_DISK_FULL && WindowsDiskFull == ERROR_DISK_FULL);
 
 // Set by the control handler, which Windows runs on a thread of its own,
 // and read by the run at each hand-over.
@@ -38,17 +33,6 @@ BOOL WINAPI OnBreak(DWORD event) {
   return TRUE;  // handled: the run ends itself at its next hand-over
 }
 
-int ErrorNumber(DWORD code) {
-  if (code == ERROR_HANDLE_DISK_FULL || code == ERROR_DISK_FULL) return ShortWriteError;
-  // ERROR_WRITE_PROTECT is the device-error code 0, so a write fault (29)
-  // gives 160, as EIO does elsewhere.
-  if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE) {
-    return DeviceErrorBase + static_cast<int>(code - ERROR_WRITE_PROTECT);
-  }
-  if (code >= 1 && code <= 254) return static_cast<int>(code);
-  return UnlistedErrorStatus;
-}
-
 }  // namespace
 
 bool OsStdoutIsDevice() {
@@ -65,7 +49,7 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   if (written != FALSE) return {taken, 0};
   const DWORD code = GetLastError();
   if (BreakSeen) return {0, 0};  // cut off by the break, or failed with it pending
-  return {0, ErrorNumber(code)};
+  return {0, WindowsErrorNumber(code)};
 }
 
 void OsTakeOverSignals() {
