@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
   if (!bytes.empty()) ReadFile(reader, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
   std::FILE* held = std::fopen("held.wav", "wb");
   if (held == nullptr) return 5;
-  std::fwrite(bytes.data(), 1, got, held);
-  std::fclose(held);
+  const bool written = std::fwrite(bytes.data(), 1, got, held) == got;
+  if (std::fclose(held) != 0 || !written) return 5;
   std::printf("exit %lu held %lu\n", status, got);
   return 0;
 }
