@@ -30,6 +30,7 @@ class UnderWine : public ::testing::Test {
     setenv("WINE", TONEGEN_WINE, 1);
     setenv("WINEPREFIX", TONEGEN_WINEPREFIX, 1);
     setenv("WINEDEBUG", "-all", 1);
+    setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d", 1);  // it would write menus into $HOME
     setenv("FULL_PIPE", TONEGEN_FULL_PIPE, 1);
     if (std::string(TONEGEN_WINE).empty()) {
       CannotStart() = "Wine is not installed (Debian's wine64 package)";
