@@ -140,6 +140,7 @@ TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
       "  sleep 0.1; i=$((i + 1))\n"
       "done\n"
       "kill -INT $pid\n"
+      "sleep 1\n"  // the break has surely been seen before the write can end
       "touch go\n"
       "wait $pid; echo $?\n"
       "wait\n");
