@@ -25,8 +25,9 @@ struct OsWriteOutcome {
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count);
 
 // Put the program's own handling of the console break in place for the run,
-// and make a vanished reader or a file-size limit show as a failed write
-// rather than end the process without a word.
+// make a device error fail the write rather than ask the user, and make a
+// vanished reader or a file-size limit show as a failed write rather than
+// end the process without a word.
 void OsTakeOverSignals();
 
 // Give back what OsTakeOverSignals replaced, exactly as it was.
