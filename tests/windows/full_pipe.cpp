@@ -1,12 +1,16 @@
-// A Windows helper for the Wine tests: runs the program named by its
-// argument with standard output on a pipe that nobody reads, creates the
-// file "blocked" once the pipe is full (so the program is stuck in a
-// write), and when the program has ended prints its exit status and the
-// number of bytes the pipe holds, and writes those bytes to "held.wav".
-// A program still running 20 seconds later is ended and reported as "stuck".
+// A Windows helper for the Wine tests: runs the program named by its second
+// argument with standard output on a pipe that nobody reads, and waits until
+// the pipe is full, so that the program is stuck in a write. Then, as the
+// first argument says:
+//   wait:  creates the file "blocked" and waits for the program to end;
+//   close: closes the pipe, so that the reader has gone.
+// When the program has ended it prints the program's exit status and the
+// number of bytes the pipe held, and writes those bytes to "held.wav". A
+// program still running 20 seconds later is ended and reported as "stuck".
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -21,7 +25,8 @@ DWORD Held(HANDLE pipe) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 3) return 2;
+  const bool close = std::strcmp(argv[1], "close") == 0;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE reader = nullptr;
   HANDLE writer = nullptr;
@@ -35,7 +40,7 @@ int main(int argc, char** argv) {
   startup.hStdOutput = writer;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child{};
-  if (CreateProcessA(argv[1], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child) == FALSE) {
+  if (CreateProcessA(argv[2], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child) == FALSE) {
     return 4;
   }
   CloseHandle(writer);
@@ -45,7 +50,12 @@ int main(int argc, char** argv) {
   while (Held(reader) < PipeSize - 128 && WaitForSingleObject(child.hProcess, 10) == WAIT_TIMEOUT) {
   }
   Sleep(200);  // into the write that does not fit
-  CloseHandle(CreateFileA("blocked", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (close) {
+    CloseHandle(reader);
+    reader = nullptr;
+  } else {
+    CloseHandle(CreateFileA("blocked", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
 
   if (WaitForSingleObject(child.hProcess, 20000) == WAIT_TIMEOUT) {
     TerminateProcess(child.hProcess, 1);
@@ -54,7 +64,7 @@ int main(int argc, char** argv) {
   }
   DWORD status = 0;
   GetExitCodeProcess(child.hProcess, &status);
-  std::vector<char> bytes(Held(reader));
+  std::vector<char> bytes(reader != nullptr ? Held(reader) : 0);
   DWORD got = 0;
   if (!bytes.empty()) ReadFile(reader, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
   std::FILE* held = std::fopen("held.wav", "wb");

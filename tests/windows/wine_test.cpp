@@ -19,6 +19,12 @@ constexpr const char* FileDigest = "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73b
 // The command that runs the program; scripts append their redirections.
 std::string Tonegen() { return "\"$WINE\" \"$TONEGEN\""; }
 
+// The helper that holds the program's output in a full Windows pipe; it
+// takes the program by its Windows path.
+std::string FullPipe(const std::string& mode) {
+  return "\"$WINE\" \"$FULL_PIPE\" " + mode + " \"Z:$(printf %s \"$TONEGEN\" | tr / '\\\\')\"";
+}
+
 std::string Sha256Of(const std::string& path) { return RunShell("sha256sum " + path).Out.substr(0, 64); }
 
 class UnderWine : public ::testing::Test {
@@ -93,6 +99,12 @@ TEST_F(UnderWine, RefusedWrites) {
        "{ while [ ! -e gone ]; do sleep 0.1; done; " + Tonegen() + "; echo $? > status; } | "
        "{ exec <&-; touch gone; }; cat status",
        "109|232|233", "0001:0054"},
+      // The reader of a Windows pipe closes it while the program waits with
+      // the pipe full: ERROR_BROKEN_PIPE. The pipe took its 4,096 bytes in 32
+      // hand-overs, so the 33rd is refused: up to byte 4,224, which is data
+      // byte 4,180, block 5 step 100.
+      {"reader of a Windows pipe gone", FullPipe("close") + " | sed -n 's/^exit \\([0-9]*\\) .*/\\1/p'", "109",
+       "0005:0064"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -159,7 +171,7 @@ TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
 TEST_F(UnderWine, BreakCutsOffABlockedWrite) {
   ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
   const CommandResult run = RunShell(
-      "setsid \"$WINE\" \"$FULL_PIPE\" \"Z:$(printf %s \"$TONEGEN\" | tr / '\\\\')\" &\n"
+      "setsid " + FullPipe("wait") + " &\n"
       "helper=$!\n"
       "i=0\n"
       "while [ ! -e blocked ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
