@@ -1,0 +1,365 @@
+// The fault suite: the real binary under real faults. Every case checks the
+// exit status, standard error (the one report line, or nothing) and that
+// standard output holds exactly the first N bytes of a complete run, with N
+// known from the case.
+//
+// On a file, write call k carries output bytes 128(k-1)+1 to 128k, so a
+// call that fails leaves 128(k-1) bytes and reports the byte that filled
+// the buffer, 128k: call 1 reports data byte 84 ("0001:0054"), call 130,560
+// block 16,384 step 976 ("4000:03D0"), and the 44-byte call that ends the
+// run the last byte ("4000:03FC"). On a character device call k is byte k.
+//
+// The faults come from strace (which counts calls only up to 65,535), from
+// file-size limits, from real devices and descriptors, and from the suite's
+// own write probe for the late calls and for several faults in one run.
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/run_command.hpp"
+
+namespace {
+
+constexpr std::size_t FileLength = 16711724;
+
+struct FaultCase {
+  std::string Name;
+  std::string Script;  // the binary's standard output is the test's file
+  int Status;
+  std::string Where;    // the report's location; empty when there is none
+  std::size_t Written;  // bytes of the complete run that reach the file
+};
+
+std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.Name; }
+
+// The binary under strace with one injected write outcome, as
+// "error=EIO:when=3" or "signal=SIGINT:when=3".
+std::string Inject(const std::string& what) {
+  return "strace -qq -o /dev/null -e trace=write -e inject=write:" + what + " \"$TONEGEN\"";
+}
+
+// The binary with the write probe making the listed faults.
+std::string Probe(const std::string& faults) {
+  return WithWriteProbe() + "WRITE_PROBE_FAULTS='" + faults + "' \"$TONEGEN\"";
+}
+
+void ExpectCase(const FaultCase& c, const CommandResult& run, const std::string& out) {
+  EXPECT_EQ(run.Status, c.Status);
+  EXPECT_EQ(run.Err, c.Where.empty() ? std::string() : ReportLine(c.Status, c.Where));
+  EXPECT_TRUE(IsPrefixOfCompleteRun(out, c.Written));
+}
+
+class OnAFile : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(OnAFile, EndsAtTheFault) {
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const CommandResult run = RunShell(GetParam().Script);
+  ExpectCase(GetParam(), run, run.Out);
+}
+
+// A full disk as a file-size limit: the kernel takes what fits and then
+// refuses with EFBIG, the program having set SIGXFSZ aside. dash's ulimit
+// counts in 512-byte blocks; prlimit sets the limit to the byte.
+INSTANTIATE_TEST_SUITE_P(FileSizeLimit, OnAFile, ::testing::Values(
+    FaultCase{"RefusedAtACallBoundary", "ulimit -f 2; \"$TONEGEN\"", 101, "0002:0058", 1024},
+    FaultCase{"CutsAnEarlyCallShort", "prlimit --fsize=1000 \"$TONEGEN\"", 101, "0001:03D4", 1000},
+    FaultCase{"CutsTheLastFullCallShort", "prlimit --fsize=16711600 \"$TONEGEN\"", 101, "4000:03D0", 16711600},
+    FaultCase{"RefusesTheFinalCall", "ulimit -f 32640; \"$TONEGEN\"", 101, "4000:03FC", 16711680},
+    FaultCase{"CutsTheFinalCallShort", "prlimit --fsize=16711700 \"$TONEGEN\"", 101, "4000:03FC", 16711700}),
+    CaseName);
+
+// A refused write: the disk is full, the device failed, or the system has
+// another reason, whose number is then the status.
+INSTANTIATE_TEST_SUITE_P(Refused, OnAFile, ::testing::Values(
+    FaultCase{"NoSpaceAtTheFirstCall", Inject("error=ENOSPC:when=1"), 101, "0001:0054", 0},
+    FaultCase{"NoSpaceLater", Inject("error=ENOSPC:when=500"), 101, "003F:02CC", 63872},
+    FaultCase{"QuotaExceeded", Inject("error=EDQUOT:when=2"), 101, "0001:00D4", 128},
+    FaultCase{"FileTooBig", Inject("error=EFBIG:when=3"), 101, "0001:0154", 256},
+    FaultCase{"DeviceFaultAtTheFirstDataCall", Inject("error=EIO:when=1"), 160, "0001:0054", 0},
+    FaultCase{"DeviceFaultInTheMiddle", Inject("error=EIO:when=65280"), 160, "2000:03D0", 8355712},
+    FaultCase{"DeviceFaultAtTheLastCallStraceReaches", Inject("error=EIO:when=65535"), 160, "2020:03D0", 8388352},
+    FaultCase{"NotPermitted", Inject("error=EPERM:when=2"), 1, "0001:00D4", 128},
+    FaultCase{"NoSuchDevice", Inject("error=ENXIO:when=2"), 6, "0001:00D4", 128},
+    FaultCase{"Invalid", Inject("error=EINVAL:when=1000"), 22, "007E:01C8", 127872},
+    FaultCase{"BrokenPipe", Inject("error=EPIPE:when=3"), 32, "0001:0154", 256},
+    FaultCase{"HighestErrorNumber", Inject("error=EHWPOISON:when=3"), 133, "0001:0154", 256}),
+    CaseName);
+
+// The calls that strace cannot count to: the last 128-byte one and the
+// 44-byte one that Finish makes, whose failure is never passed off as
+// success.
+INSTANTIATE_TEST_SUITE_P(LateCall, OnAFile, ::testing::Values(
+    FaultCase{"DeviceFaultAtTheFirstCall", Probe("1:error=5"), 160, "0001:0054", 0},
+    FaultCase{"DeviceFaultAtTheLastFullCall", Probe("130560:error=5"), 160, "4000:03D0", 16711552},
+    FaultCase{"DeviceFaultAtTheFinalCall", Probe("130561:error=5"), 160, "4000:03FC", 16711680},
+    FaultCase{"NoSpaceAtTheFinalCall", Probe("130561:error=28"), 101, "4000:03FC", 16711680},
+    FaultCase{"ReaderGoneAtTheFinalCall", Probe("130561:error=32"), 32, "4000:03FC", 16711680},
+    FaultCase{"ShortFinalCall", Probe("130561:short=43"), 101, "4000:03FC", 16711723},
+    FaultCase{"ShortLastFullCall", Probe("130560:short=1"), 101, "4000:03D0", 16711553}),
+    CaseName);
+
+// A file that takes fewer bytes than it was handed has failed. strace's
+// retval makes the call without writing; the probe really writes the part.
+INSTANTIATE_TEST_SUITE_P(ShortCount, OnAFile, ::testing::Values(
+    FaultCase{"NothingTaken", Inject("retval=0:when=1"), 101, "0001:0054", 0},
+    FaultCase{"CountShortByOne", Inject("retval=127:when=2"), 101, "0001:00D4", 128},
+    FaultCase{"PartWritten", Probe("3:short=100"), 101, "0001:0154", 356}),
+    CaseName);
+
+// A console break ends the run with 255 and no report, at a whole call: a
+// break that comes while a file is written lets the call finish (strace
+// raises the signal as the call starts, and a file's write does not give
+// way to it), one that cuts a call off leaves none of its bytes.
+INSTANTIATE_TEST_SUITE_P(Break, OnAFile, ::testing::Values(
+    FaultCase{"InTheFirstCall", Inject("signal=SIGINT:when=1"), 255, "", 128},
+    FaultCase{"InALaterCall", Inject("signal=SIGINT:when=1000"), 255, "", 128000},
+    FaultCase{"CuttingTheFirstCallOff", Inject("error=EINTR:signal=SIGINT:when=1"), 255, "", 0},
+    FaultCase{"CuttingALaterCallOff", Inject("error=EINTR:signal=SIGINT:when=65535"), 255, "", 8388352},
+    FaultCase{"InTheFinalCall", Probe("130561:signal=2"), 255, "", FileLength}),
+    CaseName);
+
+// Not failures: a call cut off by some other signal, and an output that is
+// momentarily full, are made again and nothing is lost. (In the last case
+// the three calls made again shift the count: call 130,564 is the final
+// 44-byte one.)
+INSTANTIATE_TEST_SUITE_P(NotAFailure, OnAFile, ::testing::Values(
+    FaultCase{"InterruptedWithoutABreak", Inject("error=EINTR:when=5"), 0, "", FileLength},
+    FaultCase{"TryAgain", Inject("error=EAGAIN:when=5"), 0, "", FileLength},
+    FaultCase{"SeveralTimesOver", Probe("1:error=11,2:error=4,2000:error=11,130564:error=4"), 0, "", FileLength}),
+    CaseName);
+
+// Destinations that fail by themselves.
+INSTANTIATE_TEST_SUITE_P(Destination, OnAFile, ::testing::Values(
+    FaultCase{"StandardOutputClosed", "\"$TONEGEN\" >&-", 9, "0001:0054", 0},
+    FaultCase{"FullDevice", "\"$TONEGEN\" > /dev/full", 101, "0000:0001", 0}),
+    CaseName);
+
+TEST(FileSizeLimit, KeepsWhatWasThereAndCutsTheCallShort) {
+  // Three bytes already in the file put tonegen's calls off the 512-byte
+  // blocks of the limit, so its eighth call is cut to 125 bytes.
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const CommandResult run = RunShell("printf xyz; ulimit -f 2; \"$TONEGEN\"");
+  ASSERT_EQ(run.Out.substr(0, 3), "xyz");
+  ExpectCase({"", "", 101, "0001:03D4", 1021}, run, run.Out.substr(3));
+}
+
+TEST(ReaderGone, EndsWithTheErrorNotBySignal) {
+  // The reader starts late, so the pipe has filled and the writer waits;
+  // head then takes its 1,000 bytes and goes, and the next call fails.
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const auto started = std::chrono::steady_clock::now();
+  const CommandResult run = RunShell(
+      "{ \"$TONEGEN\" 2> report.txt; echo $? > status.txt; } | { sleep 0.2; head -c 1000; }");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(ReadFile(ScratchDir() + "/status.txt"), "32\n");
+  EXPECT_TRUE(IsPrefixOfCompleteRun(run.Out, 1000));
+  // Where the writer was depends on the pipe's size (64 KiB by default: call
+  // 513, "0041:0154"); that it stopped early, at the end of a call, does not.
+  const std::string report = ReadFile(ScratchDir() + "/report.txt");
+  std::smatch where;
+  ASSERT_TRUE(std::regex_match(report, where, std::regex("Runtime error 032 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
+      << report;
+  const long block = std::stol(where[1], nullptr, 16);
+  const long step = std::stol(where[2], nullptr, 16);
+  const long byte = 44 + (block - 1) * 1020 + step;
+  EXPECT_EQ(byte % 128, 0) << report;
+  EXPECT_GT(byte, 1000) << report;
+  EXPECT_LE(byte, 1024 * 1024 + 128) << report;
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// A pseudo-terminal in raw mode, so that the bytes arrive as written.
+struct Terminal {
+  int Master = -1;
+  int Slave = -1;
+};
+
+Terminal OpenTerminal() {
+  Terminal t;
+  t.Master = open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (t.Master < 0 || grantpt(t.Master) != 0 || unlockpt(t.Master) != 0) return t;
+  const char* name = ptsname(t.Master);
+  if (name == nullptr) return t;
+  t.Slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  if (t.Slave >= 0 && tcgetattr(t.Slave, &mode) == 0) {
+    cfmakeraw(&mode);
+    tcsetattr(t.Slave, TCSANOW, &mode);
+  }
+  return t;
+}
+
+// Runs `script` with standard output on a terminal; Out is what came out.
+CommandResult RunOnTerminal(const std::string& script) {
+  Terminal t = OpenTerminal();
+  if (t.Slave < 0) return {};
+  const pid_t shell = StartShell(script, t.Slave);
+  std::string out;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(t.Master, chunk, sizeof chunk);
+    if (got > 0) {
+      out.append(chunk, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO: the last holder of the terminal is gone
+    }
+  }
+  close(t.Master);
+  CommandResult result = WaitShell(shell);
+  result.Out = out;
+  return result;
+}
+
+class OnATerminal : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(OnATerminal, EndsAtTheFault) {
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const CommandResult run = RunOnTerminal(GetParam().Script);
+  ExpectCase(GetParam(), run, run.Out);
+}
+
+// One call per byte, header included, so a fault at call k names byte k and
+// leaves the k-1 bytes before it.
+INSTANTIATE_TEST_SUITE_P(Terminal, OnATerminal, ::testing::Values(
+    FaultCase{"DeviceFaultAtTheFirstHeaderByte", Inject("error=EIO:when=1"), 160, "0000:0001", 0},
+    FaultCase{"DeviceFaultAtHeaderByte2", Inject("error=EIO:when=2"), 160, "0000:0002", 1},
+    FaultCase{"NoSpaceAtHeaderByte10", Inject("error=ENOSPC:when=10"), 101, "0000:000A", 9},
+    FaultCase{"DeviceFaultAtTheLastHeaderByte", Inject("error=EIO:when=44"), 160, "0000:002C", 43},
+    FaultCase{"DeviceFaultAtTheFirstDataByte", Inject("error=EIO:when=45"), 160, "0001:0001", 44},
+    FaultCase{"DeviceFaultAtTheLastByteOfBlock1", Inject("error=EIO:when=1064"), 160, "0001:03FC", 1063},
+    FaultCase{"DeviceFaultAtTheFirstByteOfBlock2", Inject("error=EIO:when=1065"), 160, "0002:0001", 1064},
+    // strace raises the signal as the call starts; unlike a file's, a
+    // terminal's write gives way to it before it writes anything.
+    FaultCase{"BreakInAHeaderByte", Inject("signal=SIGINT:when=7"), 255, "", 6},
+    FaultCase{"BreakCuttingADataByteOff", Inject("error=EINTR:signal=SIGINT:when=500"), 255, "", 499}),
+    CaseName);
+
+TEST(Terminal, ShortCountIsDoneAndTheRunGoesOn) {
+  // Call 5 takes nothing and counts as done: byte 5 is lost, never retried,
+  // and the run goes on until the device fault at call 100 (byte 100).
+  const std::string& complete = CompleteRun();
+  ASSERT_EQ(complete.size(), FileLength);
+  const CommandResult run = RunOnTerminal(Probe("5:short=0,100:error=5"));
+  EXPECT_EQ(run.Status, 160);
+  EXPECT_EQ(run.Err, ReportLine(160, "0001:0038"));
+  EXPECT_EQ(run.Out, complete.substr(0, 4) + complete.substr(5, 94));
+}
+
+// Reads `fd` until `limit` bytes have come, pausing `pause` after every
+// `every` bytes; stops early at the end of the stream.
+void ReadSlowly(int fd, std::string& out, std::size_t limit, std::size_t every, std::chrono::microseconds pause) {
+  char chunk[4096];
+  std::size_t sincePause = 0;
+  while (out.size() < limit) {
+    const ssize_t got = read(fd, chunk, std::min(sizeof chunk, limit - out.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    out.append(chunk, static_cast<std::size_t>(got));
+    sincePause += static_cast<std::size_t>(got);
+    if (sincePause >= every) {
+      std::this_thread::sleep_for(pause);
+      sincePause = 0;
+    }
+  }
+}
+
+void ReadToEnd(int fd, std::string& out) { ReadSlowly(fd, out, static_cast<std::size_t>(-1), static_cast<std::size_t>(-1), {}); }
+
+// Waits until `pid` sits in one of the system calls `numbers`, as
+// /proc/PID/syscall shows; false after five seconds.
+bool WaitInSystemCall(pid_t pid, const std::vector<long>& numbers) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  for (int i = 0; i < 500; ++i) {
+    const std::string now = ReadFile(path);
+    char* end = nullptr;
+    const long number = std::strtol(now.c_str(), &end, 10);
+    if (end != now.c_str())
+      for (const long wanted : numbers)
+        if (number == wanted) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The system calls in which a writer waits for a full pipe.
+const std::vector<long> WriteCalls = {SYS_write};
+const std::vector<long> PollCalls = {
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+    SYS_ppoll};
+
+struct Pipe {
+  int Read = -1;
+  int Write = -1;
+};
+
+Pipe OpenPipe(bool nonBlocking) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  if (nonBlocking) fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  return {fds[0], fds[1]};
+}
+
+// The binary writes into a pipe that the test reads for a while and then
+// leaves full; a SIGINT from outside then ends the run while it waits in
+// `waitingIn`. The output ends at a whole call and is an exact prefix.
+void BreakWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn) {
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const Pipe pipe = OpenPipe(nonBlocking);
+  ASSERT_GE(pipe.Read, 0);
+  const pid_t tonegen = StartShell("exec \"$TONEGEN\"", pipe.Write);
+  std::string out;
+  ReadSlowly(pipe.Read, out, 256 * 1024, 64 * 1024, std::chrono::milliseconds(2));
+  const bool waiting = WaitInSystemCall(tonegen, waitingIn);
+  kill(tonegen, SIGINT);
+  ReadToEnd(pipe.Read, out);
+  close(pipe.Read);
+  const CommandResult run = WaitShell(tonegen);
+  ASSERT_TRUE(waiting) << "the writer never waited in the expected call";
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(out.size() % 128, 0u) << out.size();
+  EXPECT_GT(out.size(), 256u * 1024);
+  EXPECT_LT(out.size(), FileLength);
+  EXPECT_TRUE(IsPrefixOfCompleteRun(out, out.size()));
+}
+
+TEST(SlowPipe, BreakFromOutsideWhileAWriteWaits) { BreakWhileWaiting(false, WriteCalls); }
+
+TEST(NonBlockingPipe, BreakFromOutsideWhileWaitingForRoom) { BreakWhileWaiting(true, PollCalls); }
+
+TEST(NonBlockingPipe, ReadSlowlyGivesTheCompleteFile) {
+  // The parent left the pipe non-blocking; every time it fills, a write is
+  // refused with EAGAIN, which the probe counts, and made again later.
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const Pipe pipe = OpenPipe(true);
+  ASSERT_GE(pipe.Read, 0);
+  const pid_t tonegen = StartShell("export WRITE_PROBE_LOG=probe.log " + WithWriteProbe() + "; exec \"$TONEGEN\"",
+                                   pipe.Write);
+  std::string out;
+  ReadSlowly(pipe.Read, out, 2 * 1024 * 1024, 64 * 1024, std::chrono::milliseconds(2));
+  ReadToEnd(pipe.Read, out);
+  close(pipe.Read);
+  const CommandResult run = WaitShell(tonegen);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_TRUE(IsPrefixOfCompleteRun(out, FileLength));
+  auto log = ReadProbeLog(ScratchDir() + "/probe.log");
+  EXPECT_GT(std::stol(log["again"].empty() ? "0" : log["again"]), 0) << "the pipe never refused a write";
+  EXPECT_EQ(log["taken"], std::to_string(FileLength));
+}
+
+}  // namespace
