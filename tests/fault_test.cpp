@@ -14,6 +14,7 @@
 // own write probe for the late calls and for several faults in one run.
 #include <fcntl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -293,6 +294,17 @@ bool WaitInSystemCall(pid_t pid, const std::vector<long>& numbers) {
   return false;
 }
 
+// Whether `pid` ends within five seconds; it is left to be reaped.
+bool EndsSoon(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // The system calls in which a writer waits for a full pipe.
 const std::vector<long> WriteCalls = {SYS_write};
 const std::vector<long> PollCalls = {
@@ -314,8 +326,9 @@ Pipe OpenPipe(bool nonBlocking) {
 }
 
 // The binary writes into a pipe that the test reads for a while and then
-// leaves full; a SIGINT from outside then ends the run while it waits in
-// `waitingIn`. The output ends at a whole call and is an exact prefix.
+// leaves full; a SIGINT from outside, while it waits in `waitingIn`, ends
+// the run at once, with the pipe still full. The output ends at a whole
+// call and is an exact prefix.
 void BreakWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn) {
   ASSERT_EQ(CompleteRun().size(), FileLength);
   const Pipe pipe = OpenPipe(nonBlocking);
@@ -325,10 +338,12 @@ void BreakWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn) {
   ReadSlowly(pipe.Read, out, 256 * 1024, 64 * 1024, std::chrono::milliseconds(2));
   const bool waiting = WaitInSystemCall(tonegen, waitingIn);
   kill(tonegen, SIGINT);
+  const bool ended = EndsSoon(tonegen);
   ReadToEnd(pipe.Read, out);
   close(pipe.Read);
   const CommandResult run = WaitShell(tonegen);
   ASSERT_TRUE(waiting) << "the writer never waited in the expected call";
+  EXPECT_TRUE(ended) << "the break did not end the run while the pipe stayed full";
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(out.size() % 128, 0u) << out.size();
