@@ -352,9 +352,55 @@ void BreakWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn) {
   EXPECT_TRUE(IsPrefixOfCompleteRun(out, out.size()));
 }
 
+TEST(File, BreakFromOutsideEndsAtAWholeCall) {
+  // The break comes at no chosen moment, mostly between calls; it takes
+  // effect at the next call, whose bytes it drops.
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const std::string path = ScratchDir() + "/broken.wav";
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const pid_t tonegen = StartShell("exec \"$TONEGEN\"", file);
+  for (int i = 0; i < 5000 && ReadFile("/proc/" + std::to_string(tonegen) + "/fdinfo/1").find("pos:\t0\n") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  kill(tonegen, SIGINT);
+  const CommandResult run = WaitShell(tonegen);
+  const std::string out = ReadFile(path);
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(out.size() % 128, 0u) << out.size();
+  EXPECT_LT(out.size(), FileLength);
+  EXPECT_TRUE(IsPrefixOfCompleteRun(out, out.size()));
+}
+
 TEST(SlowPipe, BreakFromOutsideWhileAWriteWaits) { BreakWhileWaiting(false, WriteCalls); }
 
 TEST(NonBlockingPipe, BreakFromOutsideWhileWaitingForRoom) { BreakWhileWaiting(true, PollCalls); }
+
+TEST(NonBlockingPipe, ReaderGoneWhileWaitingForRoom) {
+  // The writer waits for room; the reader closes its end instead, and the
+  // next call fails with EPIPE, reported at the end of a call past the
+  // bytes the reader took.
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const Pipe pipe = OpenPipe(true);
+  ASSERT_GE(pipe.Read, 0);
+  const pid_t tonegen = StartShell("exec \"$TONEGEN\"", pipe.Write);
+  std::string out;
+  ReadSlowly(pipe.Read, out, 1000, 1000, {});
+  const bool waiting = WaitInSystemCall(tonegen, PollCalls);
+  close(pipe.Read);
+  const bool ended = EndsSoon(tonegen);
+  const CommandResult run = WaitShell(tonegen);
+  ASSERT_TRUE(waiting) << "the writer never waited in poll";
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(run.Status, 32);
+  EXPECT_TRUE(IsPrefixOfCompleteRun(out, 1000));
+  std::smatch where;
+  ASSERT_TRUE(std::regex_match(run.Err, where, std::regex("Runtime error 032 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
+      << run.Err;
+  const long byte = 44 + (std::stol(where[1], nullptr, 16) - 1) * 1020 + std::stol(where[2], nullptr, 16);
+  EXPECT_EQ(byte % 128, 0) << run.Err;
+  EXPECT_GT(byte, 1000) << run.Err;
+}
 
 TEST(NonBlockingPipe, ReadSlowlyGivesTheCompleteFile) {
   // The parent left the pipe non-blocking; every time it fills, a write is
