@@ -54,7 +54,19 @@ std::string Probe(const std::string& faults) {
   return WithWriteProbe() + "WRITE_PROBE_FAULTS='" + faults + "' \"$TONEGEN\"";
 }
 
+// Keeps what a case measured in the test's record (--gtest_output), so
+// that a table of the cases can be made from a run of the suite.
+void Measured(int status, const std::string& report, std::size_t written) {
+  std::string shown = report;
+  const std::size_t end = shown.rfind("\r\n");
+  if (end != std::string::npos) shown.replace(end, 2, "\\r\\n");
+  ::testing::Test::RecordProperty("exit_status", status);
+  ::testing::Test::RecordProperty("report_line", shown);
+  ::testing::Test::RecordProperty("bytes_written", std::to_string(written));
+}
+
 void ExpectCase(const FaultCase& c, const CommandResult& run, const std::string& out) {
+  Measured(run.Status, run.Err, out.size());
   EXPECT_EQ(run.Status, c.Status);
   EXPECT_EQ(run.Err, c.Where.empty() ? std::string() : ReportLine(c.Status, c.Where));
   EXPECT_TRUE(IsPrefixOfCompleteRun(out, c.Written));
@@ -164,6 +176,8 @@ TEST(ReaderGone, EndsWithTheErrorNotBySignal) {
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(ReadFile(ScratchDir() + "/status.txt"), "32\n");
   EXPECT_TRUE(IsPrefixOfCompleteRun(run.Out, 1000));
+  Measured(std::atoi(ReadFile(ScratchDir() + "/status.txt").c_str()), ReadFile(ScratchDir() + "/report.txt"),
+           run.Out.size());
   // Where the writer was depends on the pipe's size (64 KiB by default: call
   // 513, "0041:0154"); that it stopped early, at the end of a call, does not.
   const std::string report = ReadFile(ScratchDir() + "/report.txt");
@@ -253,6 +267,7 @@ TEST(Terminal, ShortCountIsDoneAndTheRunGoesOn) {
   const std::string& complete = CompleteRun();
   ASSERT_EQ(complete.size(), FileLength);
   const CommandResult run = RunOnTerminal(Probe("5:short=0,100:error=5"));
+  Measured(run.Status, run.Err, run.Out.size());
   EXPECT_EQ(run.Status, 160);
   EXPECT_EQ(run.Err, ReportLine(160, "0001:0038"));
   EXPECT_EQ(run.Out, complete.substr(0, 4) + complete.substr(5, 94));
@@ -276,7 +291,10 @@ void ReadSlowly(int fd, std::string& out, std::size_t limit, std::size_t every, 
   }
 }
 
-void ReadToEnd(int fd, std::string& out) { ReadSlowly(fd, out, static_cast<std::size_t>(-1), static_cast<std::size_t>(-1), {}); }
+void ReadToEnd(int fd, std::string& out) {
+  constexpr auto all = static_cast<std::size_t>(-1);
+  ReadSlowly(fd, out, all, all, {});
+}
 
 // Waits until `pid` sits in one of the system calls `numbers`, as
 // /proc/PID/syscall shows; false after five seconds.
@@ -342,6 +360,7 @@ void BreakWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn) {
   ReadToEnd(pipe.Read, out);
   close(pipe.Read);
   const CommandResult run = WaitShell(tonegen);
+  Measured(run.Status, run.Err, out.size());
   ASSERT_TRUE(waiting) << "the writer never waited in the expected call";
   EXPECT_TRUE(ended) << "the break did not end the run while the pipe stayed full";
   EXPECT_EQ(run.Status, 255);
@@ -360,11 +379,17 @@ TEST(File, BreakFromOutsideEndsAtAWholeCall) {
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(file, 0);
   const pid_t tonegen = StartShell("exec \"$TONEGEN\"", file);
-  for (int i = 0; i < 5000 && ReadFile("/proc/" + std::to_string(tonegen) + "/fdinfo/1").find("pos:\t0\n") == 0; ++i)
+  // Until the shell has become tonegen and tonegen has written, the process
+  // is not yet the one to break.
+  const std::string proc = "/proc/" + std::to_string(tonegen);
+  for (int i = 0; i < 5000; ++i) {
+    if (ReadFile(proc + "/comm") == "tonegen\n" && ReadFile(proc + "/fdinfo/1").rfind("pos:\t0\n", 0) != 0) break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   kill(tonegen, SIGINT);
   const CommandResult run = WaitShell(tonegen);
   const std::string out = ReadFile(path);
+  Measured(run.Status, run.Err, out.size());
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(out.size() % 128, 0u) << out.size();
@@ -390,6 +415,7 @@ TEST(NonBlockingPipe, ReaderGoneWhileWaitingForRoom) {
   close(pipe.Read);
   const bool ended = EndsSoon(tonegen);
   const CommandResult run = WaitShell(tonegen);
+  Measured(run.Status, run.Err, out.size());
   ASSERT_TRUE(waiting) << "the writer never waited in poll";
   EXPECT_TRUE(ended);
   EXPECT_EQ(run.Status, 32);
@@ -415,6 +441,7 @@ TEST(NonBlockingPipe, ReadSlowlyGivesTheCompleteFile) {
   ReadToEnd(pipe.Read, out);
   close(pipe.Read);
   const CommandResult run = WaitShell(tonegen);
+  Measured(run.Status, run.Err, out.size());
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
   EXPECT_TRUE(IsPrefixOfCompleteRun(out, FileLength));
