@@ -16,9 +16,11 @@ struct CommandResult {
   std::string Err;  // standard error
 };
 
-// Runs `script` with /bin/sh -c, standard input from /dev/null, and
-// TONEGEN in its environment naming the binary under test. The script runs
-// in a scratch folder of its own, which is its working directory.
+// Runs `script` with /bin/sh -c, standard input from /dev/null, SIGINT,
+// SIGPIPE and SIGXFSZ at their defaults, and in its environment TONEGEN
+// naming the binary under test and WRITE_PROBE, ALLOC_PROBE and
+// ALLOC_CANARY the suite's helpers. The script runs in a scratch folder of
+// its own, which is its working directory.
 CommandResult RunShell(const std::string& script);
 
 // Starts `script` as RunShell does, but with standard output on `out`, a
