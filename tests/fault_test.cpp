@@ -13,6 +13,7 @@
 // file-size limits, from real devices and descriptors, and from the suite's
 // own write probe for the late calls and for several faults in one run.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -448,6 +449,27 @@ TEST(NonBlockingPipe, ReadSlowlyGivesTheCompleteFile) {
   auto log = ReadProbeLog(ScratchDir() + "/probe.log");
   EXPECT_GT(std::stol(log["again"].empty() ? "0" : log["again"]), 0) << "the pipe never refused a write";
   EXPECT_EQ(log["taken"], std::to_string(FileLength));
+}
+
+TEST(Socket, CountsAsAFile) {
+  // A socket is no character device: whole 128-byte calls, the same bytes.
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  const pid_t tonegen =
+      StartShell("export WRITE_PROBE_LOG=probe.log " + WithWriteProbe() + "; exec \"$TONEGEN\"", ends[1]);
+  std::string out;
+  ReadToEnd(ends[0], out);
+  close(ends[0]);
+  const CommandResult run = WaitShell(tonegen);
+  Measured(run.Status, run.Err, out.size());
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_TRUE(IsPrefixOfCompleteRun(out, FileLength));
+  auto log = ReadProbeLog(ScratchDir() + "/probe.log");
+  EXPECT_EQ(log["size128"], "130560");
+  EXPECT_EQ(log["size44"], "1");
+  EXPECT_EQ(log["writes"], "130561");
 }
 
 }  // namespace
