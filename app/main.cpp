@@ -1,5 +1,6 @@
 // tonegen: writes a fixed six-minute tone, synthesised by deterministic
 // pseudo-random rules, as a WAVE file to standard output.
+#include <array>
 #include <cstdint>
 
 #include "app/end_run.hpp"
@@ -26,9 +27,13 @@ int main() {
 
   WriteHeader(out);
 
+  // A block is generated whole, then written byte by byte, so that a failed
+  // write still ends the run at its own byte.
+  std::array<std::uint8_t, BlockLength> bytes{};
   for (std::uint16_t block = 1; block <= BlockCount; ++block) {
+    StepBytes(tone, random, bytes);
     for (std::uint16_t step = 1; step <= BlockLength; ++step) {
-      PutByte(out, StepByte(tone, random));
+      PutByte(out, bytes[step - 1u]);
       if (out.Error != 0) FailRun(out, out.Error, {block, step});
     }
     EndBlock(tone, random, static_cast<Int16>(block));

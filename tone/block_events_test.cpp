@@ -60,8 +60,8 @@ TEST(BlockEvents, CompleteRunPassesKnownStates) {
   std::vector<std::uint8_t> lastBytes;
   for (int block = 1; block <= 16384; ++block) {
     std::array<std::uint8_t, 1020> bytes{};
-    for (std::uint8_t& b : bytes) {
-      b = StepByte(tone, random);
+    StepBytes(tone, random, bytes);
+    for (const std::uint8_t b : bytes) {
       heldRun = b == 0xF5 ? heldRun + 1 : 0;
       if (heldRun > longestHeldRun) longestHeldRun = heldRun;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "common/int16.hpp"
 #include "tone/random_source.hpp"
@@ -20,28 +21,8 @@ struct ToneState {
 
 // Advances the state by one byte and returns the byte to write. Draws twice
 // from the random source (span first, then pace) while the walk is on.
-inline std::uint8_t StepByte(ToneState& tone, RandomSource& random) {
-  // Catch up. With a negative Span this drives Balance further down until
-  // it wraps to 0 or more, which always happens because Span is never 0.
-  while (tone.Balance < 0) {
-    tone.Balance = Add(tone.Balance, tone.Span);
-    tone.Level = Add(tone.Level, tone.Direction);
-  }
-  tone.Balance = Sub(tone.Balance, tone.Pace);
-  const std::uint8_t byte = LowByte(tone.Level);
+std::uint8_t StepByte(ToneState& tone, RandomSource& random);
 
-  // The bounds are tested once per byte, after the level has moved, so the
-  // level may overshoot a bound by as much as one call moved it.
-  if (tone.Direction == 1 && tone.Level > tone.UpperBound) tone.Direction = -1;
-  if (tone.Direction == -1 && tone.Level < tone.LowerBound) tone.Direction = 1;
-
-  if (!tone.Steady) {
-    // A step of -2..+2; only an exact 0 is replaced, so that neither ever
-    // becomes 0 and the catch-up above always ends.
-    tone.Span = Add(tone.Span, static_cast<Int16>(Draw(random, 5) - 2));
-    if (tone.Span == 0) tone.Span = 1;
-    tone.Pace = Add(tone.Pace, static_cast<Int16>(Draw(random, 5) - 2));
-    if (tone.Pace == 0) tone.Pace = 1;
-  }
-  return byte;
-}
+// Fills `bytes` with what as many calls of StepByte would return, leaving
+// the state and the random source as those calls would.
+void StepBytes(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes);

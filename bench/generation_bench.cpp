@@ -1,0 +1,93 @@
+// The cost of generating the whole data stream, with no output: the shipped
+// oscillator against its literal, one-addition-at-a-time form. Prints both
+// rates and, at the end, how many times faster the shipped one is.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "tone/block_events.hpp"
+#include "tone/literal_tone.hpp"
+#include "tone/oscillator.hpp"
+
+namespace {
+
+constexpr std::size_t BlockLength = 1020;
+constexpr int BlockCount = 16384;
+
+void Shipped(benchmark::State& state) {
+  std::array<std::uint8_t, BlockLength> bytes{};
+  for (auto _ : state) {
+    ToneState tone;
+    RandomSource random;
+    for (int block = 1; block <= BlockCount; ++block) {
+      StepBytes(tone, random, bytes);
+      benchmark::DoNotOptimize(bytes.data());
+      benchmark::ClobberMemory();
+      EndBlock(tone, random, static_cast<Int16>(block));
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * BlockCount * static_cast<std::int64_t>(BlockLength));
+}
+
+void Literal(benchmark::State& state) {
+  std::array<std::uint8_t, BlockLength> bytes{};
+  for (auto _ : state) {
+    ToneState tone;
+    RandomSource random;
+    for (int block = 1; block <= BlockCount; ++block) {
+      for (std::uint8_t& byte : bytes) byte = LiteralStepByte(tone, random);
+      benchmark::DoNotOptimize(bytes.data());
+      benchmark::ClobberMemory();
+      EndBlock(tone, random, static_cast<Int16>(block));
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * BlockCount * static_cast<std::int64_t>(BlockLength));
+}
+
+// The machine's clock and load move from run to run: the medians of ten
+// repetitions are compared.
+BENCHMARK(Shipped)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(Literal)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The console table, and a last line with the ratio of the two times.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (Times.count("Shipped") != 0 && Times.count("Literal") != 0) {
+      char line[80];
+      std::snprintf(line, sizeof line, "shipped / literal time: %.3f (%.2f times as fast)\n",
+                    Times["Shipped"] / Times["Literal"], Times["Literal"] / Times["Shipped"]);
+      GetOutputStream() << line;
+    }
+  }
+
+ private:
+  std::map<std::string, double> Times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,257 @@
+#include "tone/oscillator.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// The number of catch-up additions that take a negative balance to 0 or
+// more. A positive span climbs to 0; a negative one drives the balance down
+// until it wraps past -32,768, which takes at most 32,768 additions. The
+// counts are exact divisions of non-negative numbers.
+std::uint16_t CatchUpCount(int balance, int span) {
+  if (span > 0) return static_cast<std::uint16_t>((span - 1 - balance) / span);
+  return static_cast<std::uint16_t>((balance + 32768) / -span + 1);
+}
+
+// Turns the level round once it is strictly past a bound. The second test
+// sees the outcome of the first.
+inline void TurnAtBounds(ToneState& tone) {
+  if (tone.Direction == 1 && tone.Level > tone.UpperBound) tone.Direction = -1;
+  if (tone.Direction == -1 && tone.Level < tone.LowerBound) tone.Direction = 1;
+}
+
+// Makes `additions` catch-up additions at once. Modulo 65,536, k additions
+// of Span and of Direction are one addition of k times each.
+inline void CatchUp(ToneState& tone, std::uint16_t additions) {
+  const Int16 times = FromBits(additions);
+  tone.Balance = Add(tone.Balance, Mul(times, tone.Span));
+  tone.Level = Add(tone.Level, Mul(times, tone.Direction));
+}
+
+// Catches up, spends, turns at a bound, and returns the byte: all of a step
+// but the walk.
+inline std::uint8_t Move(ToneState& tone) {
+  // Most bytes need none, one or two additions. Those are chosen between
+  // without a branch, since which of them comes next is hard to predict,
+  // and without a multiplication or division, which would lengthen the
+  // chain from one byte to the next.
+  const std::uint16_t balance = Bits(tone.Balance);
+  const std::uint16_t span = Bits(tone.Span);
+  const auto once = static_cast<std::uint16_t>(balance + span);
+  const auto twice = static_cast<std::uint16_t>(once + span);
+  if ((balance & once & twice & 0x8000u) == 0) {
+    // All ones where negative.
+    const auto first = static_cast<std::uint16_t>(0u - (balance >> 15u));
+    const auto second = static_cast<std::uint16_t>(0u - ((balance & once) >> 15u));
+    const auto spent = static_cast<std::uint16_t>(balance - Bits(tone.Pace));
+    const auto spentAfterOne = static_cast<std::uint16_t>(spent + (span & first));
+    tone.Balance = FromBits(static_cast<std::uint16_t>(spentAfterOne + (span & second)));
+    const auto moved = static_cast<std::uint16_t>((first & 1u) + (second & 1u));
+    tone.Level = Add(tone.Level, Mul(FromBits(moved), tone.Direction));
+  } else {
+    CatchUp(tone, CatchUpCount(tone.Balance, tone.Span));
+    tone.Balance = Sub(tone.Balance, tone.Pace);
+  }
+  const std::uint8_t byte = LowByte(tone.Level);
+
+  // The bounds are tested once per byte, after the level has moved, so the
+  // level may overshoot a bound by as much as one call moved it.
+  TurnAtBounds(tone);
+  return byte;
+}
+
+// A step of -2..+2 for each; only an exact 0 is replaced, so that neither
+// ever becomes 0 and the catch-up always ends.
+inline void Walk(ToneState& tone, Int16 spanStep, Int16 paceStep) {
+  tone.Span = Add(tone.Span, spanStep);
+  if (tone.Span == 0) tone.Span = 1;
+  tone.Pace = Add(tone.Pace, paceStep);
+  if (tone.Pace == 0) tone.Pace = 1;
+}
+
+// How many bytes, each moving the level by at most `most` units, it takes
+// before the level could pass the bound it is heading for. Until then the
+// tests at the bounds cannot fire.
+std::size_t BytesClearOfBound(const ToneState& tone, int most) {
+  int room = 0;
+  if (tone.Direction == 1) {
+    room = tone.UpperBound - tone.Level;
+  } else if (tone.Direction == -1) {
+    room = tone.Level - tone.LowerBound;
+  } else {
+    return SIZE_MAX;
+  }
+  return room > 0 ? static_cast<std::size_t>(room / most) : 0;
+}
+
+// Steady, with Span and Pace positive, the level's movement repeats: each
+// byte costs Pace = whole * Span + rest, so it moves `whole` units, or one
+// more when what is left of the balance before spending is under `rest`.
+// That leftover must start within 0..Span-1, and stays there; one division
+// serves the whole run of bytes.
+void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
+  ToneState tone = state;
+  const int span = tone.Span;
+  const int pace = tone.Pace;
+  const int whole = pace / span;
+  const int rest = pace % span;
+  const Int16 wholeUnits = FromBits(static_cast<std::uint16_t>(whole));
+  int unspent = tone.Balance + pace;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const Int16 move = Mul(wholeUnits, tone.Direction);
+    const Int16 moveOneMore = Add(move, tone.Direction);
+    const auto step = [&] {
+      // Both outcomes are formed and one is chosen, rather than branched
+      // to: the pattern of carries is regular but too long to predict.
+      const bool carry = unspent < rest;
+      const int kept = unspent - rest;
+      const int refilled = kept + span;
+      unspent = carry ? refilled : kept;
+      tone.Level = Add(tone.Level, carry ? moveOneMore : move);
+      return LowByte(tone.Level);
+    };
+    const std::size_t clear = std::min(bytes.size() - done, BytesClearOfBound(tone, whole + 1));
+    for (std::size_t i = done; i < done + clear; ++i) bytes[i] = step();
+    done += clear;
+    if (done < bytes.size()) {
+      bytes[done++] = step();
+      TurnAtBounds(tone);
+    }
+  }
+  tone.Balance = static_cast<Int16>(unspent - pace);
+  state = tone;
+}
+
+// Steady and held, with Span and Pace positive: the byte never changes, and
+// the balance after n bytes has a closed form. Before the j-th spend the
+// balance has been refilled just often enough to be 0 or more, so by the
+// end it has taken max(0, ceil(((n - 1) * Pace - Balance) / Span)) refills.
+void HoldSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
+  const auto count = static_cast<std::int64_t>(bytes.size());
+  const std::int64_t span = tone.Span;
+  const std::int64_t pace = tone.Pace;
+  const std::int64_t balance = tone.Balance;
+  const std::int64_t owed = (count - 1) * pace - balance;
+  const std::int64_t refills = owed > 0 ? (owed + span - 1) / span : 0;
+  tone.Balance = static_cast<Int16>(balance - count * pace + refills * span);
+  std::fill(bytes.begin(), bytes.end(), LowByte(tone.Level));
+}
+
+// Steady, with Span or Pace negative, the balance mostly drifts without a
+// catch-up: a negative pace raises it until it wraps, a negative span
+// refills it high enough for many spends. A byte that leaves the balance 0
+// or more is followed by no catch-up, so the level and the byte stay as
+// they are, for as many bytes as the balance takes to turn negative.
+void StepInRuns(ToneState& tone, std::span<std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (tone.Balance < 0) {
+      bytes[done++] = Move(tone);
+      continue;
+    }
+    const int balance = tone.Balance;
+    const int pace = tone.Pace;
+    // Spends until the balance is below 0, or wraps past 32,767.
+    const int spends = pace > 0 ? balance / pace + 1 : (32767 - balance) / -pace + 1;
+    const std::size_t run = std::min(bytes.size() - done, static_cast<std::size_t>(spends));
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), run, LowByte(tone.Level));
+    done += run;
+    // The spends wrap as one, and with the level unmoved the tests at the
+    // bounds give the same outcome each time they are made.
+    tone.Balance = Sub(tone.Balance, Mul(FromBits(static_cast<std::uint16_t>(run)), tone.Pace));
+    TurnAtBounds(tone);
+  }
+}
+
+// Whether the balance, before the next spend, is within 0..Span-1.
+bool SpendsFromLessThanSpan(const ToneState& tone) {
+  const int unspent = tone.Balance + tone.Pace;
+  return unspent >= 0 && unspent < tone.Span;
+}
+
+constexpr std::size_t WalkChunk = 1020;  // bytes
+constexpr std::size_t Lanes = 16;
+
+// Fills `draws` with the outcomes of as many calls of Draw(5), in order.
+// They are made in `Lanes` interleaved sequences, each of which jumps
+// `Lanes` seeds ahead at a time, so that no draw waits on the one before.
+// `draws` holds a whole number of rounds, of which the first `count` are
+// wanted; the random source is left after the last of those.
+void DrawFives(RandomSource& random, std::span<std::uint16_t> draws, std::size_t count) {
+  const std::uint32_t multiplier = Bits(random.Multiplier);
+  const std::uint32_t increment = Bits(random.Increment);
+  std::array<std::uint16_t, Lanes> seeds{};
+  std::uint32_t seed = Bits(random.Seed);
+  // The jump, Lanes draws in one: seed * jumpMultiplier + jumpIncrement.
+  std::uint32_t jumpMultiplier = 1;
+  std::uint32_t jumpIncrement = 0;
+  for (std::uint16_t& lane : seeds) {
+    seed = (seed * multiplier + increment) & 0xFFFFu;
+    lane = static_cast<std::uint16_t>(seed);
+    jumpMultiplier = (jumpMultiplier * multiplier) & 0xFFFFu;
+    jumpIncrement = (jumpIncrement * multiplier + increment) & 0xFFFFu;
+  }
+  std::uint16_t last = 0;
+  for (std::size_t round = 0; round < draws.size(); round += Lanes) {
+    if (count - round <= Lanes && count > round) last = seeds[count - round - 1];
+    for (std::size_t lane = 0; lane < Lanes; ++lane) {
+      draws[round + lane] = static_cast<std::uint16_t>((seeds[lane] ^ 0x8000u) % 5u);
+      seeds[lane] = static_cast<std::uint16_t>(seeds[lane] * jumpMultiplier + jumpIncrement);
+    }
+  }
+  random.Seed = FromBits(last);
+}
+
+void StepWalking(ToneState& state, RandomSource& random, std::span<std::uint8_t> bytes) {
+  ToneState tone = state;
+  std::array<std::uint16_t, (2 * WalkChunk + Lanes - 1) / Lanes * Lanes> draws;
+  while (!bytes.empty()) {
+    const std::size_t count = std::min(bytes.size(), WalkChunk);
+    const std::size_t rounds = (2 * count + Lanes - 1) / Lanes;
+    DrawFives(random, std::span(draws).first(rounds * Lanes), 2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes[i] = Move(tone);
+      Walk(tone, static_cast<Int16>(draws[2 * i] - 2), static_cast<Int16>(draws[2 * i + 1] - 2));
+    }
+    bytes = bytes.subspan(count);
+  }
+  state = tone;
+}
+
+}  // namespace
+
+std::uint8_t StepByte(ToneState& tone, RandomSource& random) {
+  const std::uint8_t byte = Move(tone);
+  if (!tone.Steady) {
+    const auto spanStep = static_cast<Int16>(Draw(random, 5) - 2);
+    const auto paceStep = static_cast<Int16>(Draw(random, 5) - 2);
+    Walk(tone, spanStep, paceStep);
+  }
+  return byte;
+}
+
+void StepBytes(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  // Copies, so that the compiler need not assume that storing a byte
+  // changed the state.
+  ToneState local = tone;
+  RandomSource source = random;
+  if (!local.Steady) {
+    StepWalking(local, source, bytes);
+  } else if (local.Span < 0 || local.Pace < 0) {
+    StepInRuns(local, bytes);
+  } else if (local.Direction == 0) {
+    HoldSteadily(local, bytes);
+  } else {
+    // A balance left high by a negative pace, or by an earlier walk, is
+    // first spent down byte by byte.
+    std::size_t done = 0;
+    while (done < bytes.size() && !SpendsFromLessThanSpan(local)) bytes[done++] = Move(local);
+    StepSteadily(local, bytes.subspan(done));
+  }
+  tone = local;
+  random = source;
+}
