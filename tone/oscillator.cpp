@@ -30,9 +30,9 @@ inline void CatchUp(ToneState& tone, std::uint16_t additions) {
   tone.Level = Add(tone.Level, Mul(times, tone.Direction));
 }
 
-// Catches up, spends, turns at a bound, and returns the byte: all of a step
-// but the walk.
-inline std::uint8_t Move(ToneState& tone) {
+// Catches up and spends; says whether the catch-up made at most two
+// additions, so moved the level by at most two units.
+inline bool CatchUpAndSpend(ToneState& tone) {
   // Most bytes need none, one or two additions. Those are chosen between
   // without a branch, since which of them comes next is hard to predict,
   // and without a multiplication or division, which would lengthen the
@@ -41,19 +41,30 @@ inline std::uint8_t Move(ToneState& tone) {
   const std::uint16_t span = Bits(tone.Span);
   const auto once = static_cast<std::uint16_t>(balance + span);
   const auto twice = static_cast<std::uint16_t>(once + span);
-  if ((balance & once & twice & 0x8000u) == 0) {
-    // All ones where negative.
-    const auto first = static_cast<std::uint16_t>(0u - (balance >> 15u));
-    const auto second = static_cast<std::uint16_t>(0u - ((balance & once) >> 15u));
+  if ((balance & once & twice & 0x8000u) == 0) [[likely]] {
+    // Masks, all ones where negative. The second addition is made when
+    // both the balance and the balance after one addition are negative;
+    // it is formed from the first so that the chain stays short.
+    const auto negative = static_cast<std::uint16_t>(0u - (balance >> 15u));
+    const auto onceNegative = static_cast<std::uint16_t>(0u - (once >> 15u));
+    const auto addedOnce = static_cast<std::uint16_t>(span & negative);
+    const auto addedTwice = static_cast<std::uint16_t>(addedOnce & onceNegative);
     const auto spent = static_cast<std::uint16_t>(balance - Bits(tone.Pace));
-    const auto spentAfterOne = static_cast<std::uint16_t>(spent + (span & first));
-    tone.Balance = FromBits(static_cast<std::uint16_t>(spentAfterOne + (span & second)));
-    const auto moved = static_cast<std::uint16_t>((first & 1u) + (second & 1u));
-    tone.Level = Add(tone.Level, Mul(FromBits(moved), tone.Direction));
-  } else {
-    CatchUp(tone, CatchUpCount(tone.Balance, tone.Span));
-    tone.Balance = Sub(tone.Balance, tone.Pace);
+    tone.Balance = FromBits(static_cast<std::uint16_t>(spent + addedOnce + addedTwice));
+    const std::uint16_t direction = Bits(tone.Direction);
+    const auto moved = static_cast<std::uint16_t>((direction & negative) + (direction & negative & onceNegative));
+    tone.Level = FromBits(static_cast<std::uint16_t>(Bits(tone.Level) + moved));
+    return true;
   }
+  CatchUp(tone, CatchUpCount(tone.Balance, tone.Span));
+  tone.Balance = Sub(tone.Balance, tone.Pace);
+  return false;
+}
+
+// Catches up, spends, turns at a bound, and returns the byte: all of a step
+// but the walk.
+inline std::uint8_t Move(ToneState& tone) {
+  CatchUpAndSpend(tone);
   const std::uint8_t byte = LowByte(tone.Level);
 
   // The bounds are tested once per byte, after the level has moved, so the
@@ -66,9 +77,9 @@ inline std::uint8_t Move(ToneState& tone) {
 // ever becomes 0 and the catch-up always ends.
 inline void Walk(ToneState& tone, Int16 spanStep, Int16 paceStep) {
   tone.Span = Add(tone.Span, spanStep);
-  if (tone.Span == 0) tone.Span = 1;
+  if (tone.Span == 0) [[unlikely]] tone.Span = 1;
   tone.Pace = Add(tone.Pace, paceStep);
-  if (tone.Pace == 0) tone.Pace = 1;
+  if (tone.Pace == 0) [[unlikely]] tone.Pace = 1;
 }
 
 // How many bytes, each moving the level by at most `most` units, it takes
@@ -175,46 +186,65 @@ bool SpendsFromLessThanSpan(const ToneState& tone) {
 constexpr std::size_t WalkChunk = 1020;  // bytes
 constexpr std::size_t Lanes = 16;
 
-// Fills `draws` with the outcomes of as many calls of Draw(5), in order.
-// They are made in `Lanes` interleaved sequences, each of which jumps
-// `Lanes` seeds ahead at a time, so that no draw waits on the one before.
-// `draws` holds a whole number of rounds, of which the first `count` are
-// wanted; the random source is left after the last of those.
-void DrawFives(RandomSource& random, std::span<std::uint16_t> draws, std::size_t count) {
+// Fills `steps` with the walk's steps, Draw(5) - 2, of as many draws in
+// order, as 16-bit patterns.
+// Lanes draws in a row map the seed x to x * jumpMultiplier + jumpIncrement
+// modulo 65,536, so each seed follows from the one Lanes places before it,
+// and Lanes of them are made side by side instead of one after another.
+void DrawSteps(RandomSource& random, std::span<std::uint16_t> steps) {
   const std::uint32_t multiplier = Bits(random.Multiplier);
   const std::uint32_t increment = Bits(random.Increment);
-  std::array<std::uint16_t, Lanes> seeds{};
   std::uint32_t seed = Bits(random.Seed);
-  // The jump, Lanes draws in one: seed * jumpMultiplier + jumpIncrement.
   std::uint32_t jumpMultiplier = 1;
   std::uint32_t jumpIncrement = 0;
-  for (std::uint16_t& lane : seeds) {
+  for (std::size_t i = 0; i < Lanes; ++i) {
     seed = (seed * multiplier + increment) & 0xFFFFu;
-    lane = static_cast<std::uint16_t>(seed);
+    if (i < steps.size()) steps[i] = static_cast<std::uint16_t>(seed);
     jumpMultiplier = (jumpMultiplier * multiplier) & 0xFFFFu;
     jumpIncrement = (jumpIncrement * multiplier + increment) & 0xFFFFu;
   }
-  std::uint16_t last = 0;
-  for (std::size_t round = 0; round < draws.size(); round += Lanes) {
-    if (count - round <= Lanes && count > round) last = seeds[count - round - 1];
-    for (std::size_t lane = 0; lane < Lanes; ++lane) {
-      draws[round + lane] = static_cast<std::uint16_t>((seeds[lane] ^ 0x8000u) % 5u);
-      seeds[lane] = static_cast<std::uint16_t>(seeds[lane] * jumpMultiplier + jumpIncrement);
-    }
+  for (std::size_t i = Lanes; i < steps.size(); ++i) {
+    steps[i] = static_cast<std::uint16_t>(steps[i - Lanes] * jumpMultiplier + jumpIncrement);
   }
-  random.Seed = FromBits(last);
+  random.Seed = FromBits(steps.back());
+  for (std::uint16_t& step : steps) step = static_cast<std::uint16_t>((step ^ 0x8000u) % 5u + 0xFFFEu);
 }
 
 void StepWalking(ToneState& state, RandomSource& random, std::span<std::uint8_t> bytes) {
   ToneState tone = state;
-  std::array<std::uint16_t, (2 * WalkChunk + Lanes - 1) / Lanes * Lanes> draws;
+  std::array<std::uint16_t, 2 * WalkChunk> steps;
   while (!bytes.empty()) {
     const std::size_t count = std::min(bytes.size(), WalkChunk);
-    const std::size_t rounds = (2 * count + Lanes - 1) / Lanes;
-    DrawFives(random, std::span(draws).first(rounds * Lanes), 2 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-      bytes[i] = Move(tone);
-      Walk(tone, static_cast<Int16>(draws[2 * i] - 2), static_cast<Int16>(draws[2 * i + 1] - 2));
+    DrawSteps(random, std::span(steps).first(2 * count));
+    if (tone.Direction == 0) {
+      // Held, the level never moves and never turns.
+      for (std::size_t i = 0; i < count; ++i) {
+        CatchUpAndSpend(tone);
+        Walk(tone, FromBits(steps[2 * i]), FromBits(steps[2 * i + 1]));
+      }
+      std::fill_n(bytes.begin(), count, LowByte(tone.Level));
+    } else {
+      std::size_t i = 0;
+      while (i < count) {
+        // While the level is further from the bound it heads for than two
+        // units a byte, only a longer catch-up can take it past, and the
+        // tests at the bounds wait for one.
+        const std::size_t clear = i + std::min(count - i, BytesClearOfBound(tone, 2));
+        bool turnDue = false;
+        while (i < clear && !turnDue) {
+          turnDue = !CatchUpAndSpend(tone);
+          bytes[i] = LowByte(tone.Level);
+          Walk(tone, FromBits(steps[2 * i]), FromBits(steps[2 * i + 1]));
+          ++i;
+        }
+        if (turnDue) {
+          TurnAtBounds(tone);
+        } else if (i < count) {
+          bytes[i] = Move(tone);
+          Walk(tone, FromBits(steps[2 * i]), FromBits(steps[2 * i + 1]));
+          ++i;
+        }
+      }
     }
     bytes = bytes.subspan(count);
   }
