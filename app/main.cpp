@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint16_t BlockLength = 1020;
 constexpr std::uint16_t BlockCount = 16384;
+constexpr std::uint16_t BlocksAhead = 64;  // 65,280 bytes, about a pipe's capacity
 
 }  // namespace
 
@@ -27,16 +28,24 @@ int main() {
 
   WriteHeader(out);
 
-  // A block is generated whole, then written byte by byte, so that a failed
-  // write still ends the run at its own byte.
-  std::array<std::uint8_t, BlockLength> bytes{};
-  for (std::uint16_t block = 1; block <= BlockCount; ++block) {
-    StepBytes(tone, random, bytes);
-    for (std::uint16_t step = 1; step <= BlockLength; ++step) {
-      PutByte(out, bytes[step - 1u]);
-      if (out.Error != 0) FailRun(out, out.Error, {block, step});
+  // Blocks are generated some at a time, ahead of their writing, and then
+  // written byte by byte, so that a failed write still ends the run at its
+  // own byte. Into a pipe, writes that come in long runs keep the reader
+  // busy, rather than waking it after every block.
+  static_assert(BlockCount % BlocksAhead == 0);
+  std::array<std::array<std::uint8_t, BlockLength>, BlocksAhead> blocks{};
+  for (std::uint16_t first = 1; first <= BlockCount; first = static_cast<std::uint16_t>(first + BlocksAhead)) {
+    for (std::uint16_t i = 0; i < BlocksAhead; ++i) {
+      StepBytes(tone, random, blocks[i]);
+      EndBlock(tone, random, static_cast<Int16>(first + i));
     }
-    EndBlock(tone, random, static_cast<Int16>(block));
+    for (std::uint16_t i = 0; i < BlocksAhead; ++i) {
+      const auto block = static_cast<std::uint16_t>(first + i);
+      for (std::uint16_t step = 1; step <= BlockLength; ++step) {
+        PutByte(out, blocks[i][step - 1u]);
+        if (out.Error != 0) FailRun(out, out.Error, {block, step});
+      }
+    }
   }
 
   EndRun(out, 0, false, {BlockCount, BlockLength});
