@@ -3,9 +3,10 @@
 // rates and, at the end, how many times faster the shipped one is.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <iomanip>
 #include <map>
 #include <ostream>
 #include <string>
@@ -40,7 +41,7 @@ void Literal(benchmark::State& state) {
     ToneState tone;
     RandomSource random;
     for (int block = 1; block <= BlockCount; ++block) {
-      for (std::uint8_t& byte : bytes) byte = LiteralStepByte(tone, random);
+      std::generate(bytes.begin(), bytes.end(), [&] { return LiteralStepByte(tone, random); });
       benchmark::DoNotOptimize(bytes.data());
       benchmark::ClobberMemory();
       EndBlock(tone, random, static_cast<Int16>(block));
@@ -70,10 +71,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (Times.count("Shipped") != 0 && Times.count("Literal") != 0) {
-      char line[80];
-      std::snprintf(line, sizeof line, "shipped / literal time: %.3f (%.2f times as fast)\n",
-                    Times["Shipped"] / Times["Literal"], Times["Literal"] / Times["Shipped"]);
-      GetOutputStream() << line;
+      const double shipped = Times["Shipped"];
+      const double literal = Times["Literal"];
+      GetOutputStream() << std::fixed << std::setprecision(3) << "shipped / literal time: " << shipped / literal
+                        << " (" << std::setprecision(2) << literal / shipped << " times as fast)\n";
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -47,7 +48,7 @@ std::string Describe(const Generator& g) {
 
 std::vector<std::uint8_t> LiteralBytes(Generator& g, std::size_t count) {
   std::vector<std::uint8_t> bytes(count);
-  for (std::uint8_t& byte : bytes) byte = LiteralStepByte(g.Tone, g.Random);
+  std::generate(bytes.begin(), bytes.end(), [&g] { return LiteralStepByte(g.Tone, g.Random); });
   return bytes;
 }
 
@@ -64,7 +65,7 @@ void ExpectSameSteps(const Generator& start, std::size_t count) {
   EXPECT_TRUE(SameState(literal, block)) << count << " bytes from " << Describe(start);
 
   Generator single = start;
-  for (std::uint8_t& byte : bytes) byte = StepByte(single.Tone, single.Random);
+  std::generate(bytes.begin(), bytes.end(), [&single] { return StepByte(single.Tone, single.Random); });
   EXPECT_EQ(bytes, expected) << count << " single steps from " << Describe(start);
   EXPECT_TRUE(SameState(literal, single)) << count << " single steps from " << Describe(start);
 }
@@ -96,7 +97,7 @@ TEST(AgainstLiteral, CompleteRun) {
     StepBytes(block.Tone, block.Random, bytes);
     ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()))
         << "block " << number << " from " << Describe(before);
-    for (std::uint8_t& byte : bytes) byte = StepByte(single.Tone, single.Random);
+    std::generate(bytes.begin(), bytes.end(), [&single] { return StepByte(single.Tone, single.Random); });
     ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin())) << "block " << number << " byte by byte";
 
     EndBlock(literal.Tone, literal.Random, static_cast<Int16>(number));
@@ -158,7 +159,7 @@ TEST(AgainstLiteral, EdgeStates) {
 // Random states over the whole range of every field, bounds included, and
 // random lengths; the seed is fixed, so a failure can be run again.
 TEST(AgainstLiteral, RandomStates) {
-  std::mt19937 numbers(20240917);
+  std::mt19937 numbers(20240917);  // NOLINT(cert-msc32-c,cert-msc51-cpp): fixed on purpose
   const auto any = [&numbers] { return FromBits(static_cast<std::uint16_t>(numbers())); };
   const auto notZero = [&any] {
     const Int16 n = any();

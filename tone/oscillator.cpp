@@ -12,7 +12,8 @@ namespace {
 // counts are exact divisions of non-negative numbers.
 std::uint16_t CatchUpCount(int balance, int span) {
   if (span > 0) return static_cast<std::uint16_t>((span - 1 - balance) / span);
-  return static_cast<std::uint16_t>((balance + 32768) / -span + 1);
+  if (span < 0) return static_cast<std::uint16_t>((balance + 32768) / -span + 1);
+  return 0;  // never: Span is never 0, or the catch-up would not end
 }
 
 // Turns the level round once it is strictly past a bound. The second test
@@ -166,8 +167,10 @@ void StepInRuns(ToneState& tone, std::span<std::uint8_t> bytes) {
     const int balance = tone.Balance;
     const int pace = tone.Pace;
     // Spends until the balance is below 0, or wraps past 32,767.
-    const int spends = pace > 0 ? balance / pace + 1 : (32767 - balance) / -pace + 1;
-    const std::size_t run = std::min(bytes.size() - done, static_cast<std::size_t>(spends));
+    std::size_t spends = SIZE_MAX;
+    if (pace > 0) spends = static_cast<std::size_t>(balance / pace) + 1;
+    if (pace < 0) spends = static_cast<std::size_t>((32767 - balance) / -pace) + 1;
+    const std::size_t run = std::min(bytes.size() - done, spends);
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), run, LowByte(tone.Level));
     done += run;
     // The spends wrap as one, and with the level unmoved the tests at the
@@ -183,14 +186,14 @@ bool SpendsFromLessThanSpan(const ToneState& tone) {
   return unspent >= 0 && unspent < tone.Span;
 }
 
-constexpr std::size_t WalkChunk = 1020;  // bytes
-constexpr std::size_t Lanes = 16;
+constexpr std::size_t WalkChunk = 1020;  // bytes whose draws are made at once
+constexpr std::size_t Lanes = 16;        // two vectors of 16-bit seeds
 
-// Fills `steps` with the walk's steps, Draw(5) - 2, of as many draws in
-// order, as 16-bit patterns.
-// Lanes draws in a row map the seed x to x * jumpMultiplier + jumpIncrement
-// modulo 65,536, so each seed follows from the one Lanes places before it,
-// and Lanes of them are made side by side instead of one after another.
+// Fills `steps` with the walk's steps, Draw(5) - 2 as 16-bit patterns, of
+// as many draws in order. Lanes draws in a row map the seed x to
+// x * jumpMultiplier + jumpIncrement modulo 65,536, so each seed follows
+// from the one Lanes places before it, and Lanes of them are made side by
+// side instead of one after another.
 void DrawSteps(RandomSource& random, std::span<std::uint16_t> steps) {
   const std::uint32_t multiplier = Bits(random.Multiplier);
   const std::uint32_t increment = Bits(random.Increment);
@@ -207,7 +210,9 @@ void DrawSteps(RandomSource& random, std::span<std::uint16_t> steps) {
     steps[i] = static_cast<std::uint16_t>(steps[i - Lanes] * jumpMultiplier + jumpIncrement);
   }
   random.Seed = FromBits(steps.back());
-  for (std::uint16_t& step : steps) step = static_cast<std::uint16_t>((step ^ 0x8000u) % 5u + 0xFFFEu);
+  std::transform(steps.begin(), steps.end(), steps.begin(), [](std::uint16_t drawn) {
+    return static_cast<std::uint16_t>((drawn ^ 0x8000u) % 5u + 0xFFFEu);
+  });
 }
 
 void StepWalking(ToneState& state, RandomSource& random, std::span<std::uint8_t> bytes) {
