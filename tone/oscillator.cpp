@@ -100,36 +100,80 @@ std::size_t BytesClearOfBound(const ToneState& tone, int most) {
 
 // Steady, with Span and Pace positive, the level's movement repeats: each
 // byte costs Pace = whole * Span + rest, so it moves `whole` units, or one
-// more when what is left of the balance before spending is under `rest`.
-// That leftover must start within 0..Span-1, and stays there; one division
-// serves the whole run of bytes.
+// more when what is left of the balance before spending (`unspent`) is
+// under `rest`; what is left stays within 0..Span-1. So does the movement
+// over any number of bytes, with that many times the pace.
+struct SteadyRule {
+  int Span;
+  int Rest;
+  Int16 Move;  // the whole units, in the direction of travel
+  Int16 MoveOneMore;
+};
+
+SteadyRule RuleFor(int cost, int span, Int16 direction) {
+  const Int16 move = Mul(FromBits(static_cast<std::uint16_t>(cost / span)), direction);
+  return {span, cost % span, move, Add(move, direction)};
+}
+
+// One byte, or one lane's jump, by `rule`. Both outcomes are formed and
+// one is chosen, rather than branched to: the pattern of carries is
+// regular but too long to predict.
+inline Int16 Advance(const SteadyRule& rule, int& unspent, Int16 level) {
+  const bool carry = unspent < rule.Rest;
+  const int kept = unspent - rule.Rest;
+  unspent = carry ? kept + rule.Span : kept;
+  return Add(level, carry ? rule.MoveOneMore : rule.Move);
+}
+
+constexpr std::size_t SteadyLanes = 16;
+constexpr std::size_t SteadyChunk = 1020;
+
+// Bytes that cannot take the level past a bound. Past the first
+// SteadyLanes of them, each byte follows from the one SteadyLanes before
+// it by the rule for SteadyLanes bytes, so that the bytes are made side by
+// side rather than one after another.
+void StepClear(std::span<std::uint8_t> bytes, int& unspent, Int16& level, int pace, int span, Int16 direction) {
+  const SteadyRule one = RuleFor(pace, span, direction);
+  const SteadyRule jump = RuleFor(static_cast<int>(SteadyLanes) * pace, span, direction);
+  std::array<int, SteadyChunk> unspentAt;
+  std::array<Int16, SteadyChunk> levelAt;
+  while (!bytes.empty()) {
+    const std::size_t count = std::min(bytes.size(), SteadyChunk);
+    const std::size_t first = std::min(count, SteadyLanes);
+    for (std::size_t i = 0; i < first; ++i) {
+      level = Advance(one, unspent, level);
+      unspentAt[i] = unspent;
+      levelAt[i] = level;
+    }
+    for (std::size_t i = first; i < count; ++i) {
+      int lane = unspentAt[i - SteadyLanes];
+      levelAt[i] = Advance(jump, lane, levelAt[i - SteadyLanes]);
+      unspentAt[i] = lane;
+    }
+    std::transform(levelAt.begin(), levelAt.begin() + static_cast<std::ptrdiff_t>(count), bytes.begin(), LowByte);
+    unspent = unspentAt[count - 1];
+    level = levelAt[count - 1];
+    bytes = bytes.subspan(count);
+  }
+}
+
+// Every byte of a steady run with Span and Pace positive. The balance
+// must start within the rule's range; the tests at the bounds are made
+// only where the level could reach one.
 void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
   ToneState tone = state;
   const int span = tone.Span;
   const int pace = tone.Pace;
-  const int whole = pace / span;
-  const int rest = pace % span;
-  const Int16 wholeUnits = FromBits(static_cast<std::uint16_t>(whole));
+  const int most = pace / span + 1;
   int unspent = tone.Balance + pace;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const Int16 move = Mul(wholeUnits, tone.Direction);
-    const Int16 moveOneMore = Add(move, tone.Direction);
-    const auto step = [&] {
-      // Both outcomes are formed and one is chosen, rather than branched
-      // to: the pattern of carries is regular but too long to predict.
-      const bool carry = unspent < rest;
-      const int kept = unspent - rest;
-      const int refilled = kept + span;
-      unspent = carry ? refilled : kept;
-      tone.Level = Add(tone.Level, carry ? moveOneMore : move);
-      return LowByte(tone.Level);
-    };
-    const std::size_t clear = std::min(bytes.size() - done, BytesClearOfBound(tone, whole + 1));
-    for (std::size_t i = done; i < done + clear; ++i) bytes[i] = step();
+    const std::size_t clear = std::min(bytes.size() - done, BytesClearOfBound(tone, most));
+    StepClear(bytes.subspan(done, clear), unspent, tone.Level, pace, span, tone.Direction);
     done += clear;
     if (done < bytes.size()) {
-      bytes[done++] = step();
+      tone.Level = Advance(RuleFor(pace, span, tone.Direction), unspent, tone.Level);
+      bytes[done++] = LowByte(tone.Level);
       TurnAtBounds(tone);
     }
   }
