@@ -16,7 +16,7 @@ volatile std::sig_atomic_t BreakSeen = 0;
 
 struct sigaction SavedInt, SavedPipe, SavedFileSize;
 
-void OnBreak(int) { BreakSeen = 1; }
+void OnBreak(int /*signal*/) { BreakSeen = 1; }
 
 int ErrorNumber(int error) {
   switch (error) {
@@ -44,14 +44,14 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
     if (taken >= 0) return {static_cast<std::size_t>(taken), 0};
     const int error = errno;
     if (error == EINTR) {
-      if (BreakSeen) return {0, 0};
+      if (BreakSeen != 0) return {0, 0};
       continue;  // some other handler's signal; nothing was written
     }
     if (error == EAGAIN || error == EWOULDBLOCK) {
       // A parent left the descriptor non-blocking. Wait until it can take
       // data; whatever poll reports, the next write tells the real outcome.
       pollfd wait{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&wait, 1, -1) < 0 && errno == EINTR && BreakSeen) return {0, 0};
+      if (poll(&wait, 1, -1) < 0 && errno == EINTR && BreakSeen != 0) return {0, 0};
       continue;
     }
     return {0, ErrorNumber(error)};
