@@ -72,16 +72,24 @@ def field(pattern, text):
 # the samples it decodes, as bytes.
 
 def sox_probe(src):
-    info, _ = src.run(["soxi", "INPUT"])
-    info = info.decode()
-    _, stat = src.run(["sox", "-t", "wav", "INPUT", "-n", "stat"])
+    # At -V3 sox describes its input before the statistics.
+    _, stat = src.run(["sox", "-V3", "-t", "wav", "INPUT", "-n", "stat"])
+    if src.path is not None:
+        info, _ = src.run(["soxi", "INPUT"])
+        info = info.decode()
+    else:
+        # soxi guesses the type of its input from a first read of 256
+        # bytes and cannot go back on a pipe that gave it fewer, as
+        # tonegen's first write of 128 may; through a pipe, sox is told
+        # the type and describes the input itself.
+        info = stat[:stat.index("Output File")]
     return {
         "channels": int(field(r"^Channels\s*:\s*(\d+)", info)),
         "rate": int(field(r"^Sample Rate\s*:\s*(\d+)", info)),
         "unsigned8": field(r"^Sample Encoding\s*:\s*(.*)$", info) == "8-bit Unsigned Integer PCM",
         "frames": int(field(r"= (\d+) samples", info)),
         "decoded": int(field(r"^Samples read:\s*(\d+)", stat)),
-        "text": info + stat,
+        "text": (info if src.path is not None else "") + stat,
     }
 
 
