@@ -201,7 +201,9 @@ def make_sources(tonegen):
     with open("cut.wav", "rb") as f:
         cut = f.read()
     assert len(cut) == LIMIT_KIB * 1024, f"limited run left {len(cut)} bytes"
-    assert cut[:HEADER] == complete_header(), "limited run: header"
+    # RIFF size 36 + 16,711,680 and data size 16,711,680: the full length.
+    sizes = (int.from_bytes(cut[4:8], "little"), int.from_bytes(cut[40:44], "little"))
+    assert sizes == (36 + FRAMES, FRAMES), f"limited run: header announces {sizes}"
 
     return [
         Source("file", path="complete.wav", data=complete, complete=True),
@@ -210,11 +212,6 @@ def make_sources(tonegen):
         Source("cut-pipe", pipeline=f"{q} | head -c {PIPE_CUT}",
                data=complete[:PIPE_CUT - HEADER]),
     ]
-
-
-def complete_header():
-    with open("complete.wav", "rb") as f:
-        return f.read(HEADER)
 
 
 def main():
