@@ -28,10 +28,11 @@ if(TONEGEN_HARDENING AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
     endif()
   endforeach()
 
-  # _FORTIFY_SOURCE needs optimisation, and the sanitizers do their own
-  # checking of the same calls and report false alarms alongside it, so it
-  # is left out of unoptimised and sanitized builds. The -U first keeps a
-  # compiler that predefines it from warning about the redefinition.
+  # _FORTIFY_SOURCE needs optimisation, and its checked forms of the libc
+  # calls would go round some of the sanitizers' own checks, so it is left
+  # out of unoptimised builds and of sanitized ones (CMAKE_CXX_FLAGS asking
+  # for -fsanitize, or TONEGEN_SANITIZE set). The -U first keeps a compiler
+  # that predefines it from warning about the redefinition.
   string(FIND "${CMAKE_CXX_FLAGS}" "-fsanitize" sanitized)
   if(sanitized EQUAL -1 AND NOT TONEGEN_SANITIZE)
     target_compile_options(tonegen_hardening INTERFACE
