@@ -34,7 +34,8 @@ int main() {
   // busy, rather than waking it after every block.
   static_assert(BlockCount % BlocksAhead == 0);
   std::array<std::array<std::uint8_t, BlockLength>, BlocksAhead> blocks{};
-  for (std::uint16_t first = 1; first <= BlockCount; first = static_cast<std::uint16_t>(first + BlocksAhead)) {
+  for (std::uint16_t first = 1; first <= BlockCount;
+       first = static_cast<std::uint16_t>(first + BlocksAhead)) {
     for (std::uint16_t i = 0; i < BlocksAhead; ++i) {
       StepBytes(tone, random, blocks[i]);
       EndBlock(tone, random, static_cast<Int16>(first + i));

@@ -89,7 +89,8 @@ TEST_F(Output, RefusalsAndShortCounts) {
     const std::size_t put = PutCounting(out, 1000);
     EXPECT_EQ(out.Error, c.Error) << "device " << c.Device << " error " << c.Second.Error;
     EXPECT_EQ(put, c.Error != 0 ? secondHandOver : 1000u);
-    EXPECT_EQ(out.Count, c.Error != 0 ? 0u : put % out.HandOverAt) << "the failed bytes are dropped";
+    EXPECT_EQ(out.Count, c.Error != 0 ? 0u : put % out.HandOverAt)
+        << "the failed bytes are dropped";
   }
 }
 

@@ -73,8 +73,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (Times.count("Shipped") != 0 && Times.count("Literal") != 0) {
       const double shipped = Times["Shipped"];
       const double literal = Times["Literal"];
-      GetOutputStream() << std::fixed << std::setprecision(3) << "shipped / literal time: " << shipped / literal
-                        << " (" << std::setprecision(2) << literal / shipped << " times as fast)\n";
+      GetOutputStream() << std::fixed << std::setprecision(3)
+                        << "shipped / literal time: " << shipped / literal << " ("
+                        << std::setprecision(2) << literal / shipped << " times as fast)\n";
     }
   }
 

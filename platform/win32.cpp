@@ -12,8 +12,10 @@
 
 namespace {
 
-static_assert(WindowsWriteProtect == ERROR_WRITE_PROTECT && WindowsGeneralFailure == ERROR_GEN_FAILURE &&
-              WindowsHandleDiskFull == ERROR_HANDLE_DISK_FULL && WindowsDiskFull == ERROR_DISK_FULL);
+static_assert(WindowsWriteProtect == ERROR_WRITE_PROTECT &&
+              WindowsGeneralFailure == ERROR_GEN_FAILURE &&
+              WindowsHandleDiskFull == ERROR_HANDLE_DISK_FULL &&
+              WindowsDiskFull == ERROR_DISK_FULL);
 
 // Set by the control handler, which Windows runs on a thread of its own,
 // and read by the run at each hand-over.
@@ -45,7 +47,8 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   // WriteFile passes the bytes through untouched: there is no text mode
   // below the C runtime, which the data never goes through.
   DWORD taken = 0;
-  const BOOL written = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(count), &taken, nullptr);
+  const BOOL written =
+      WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(count), &taken, nullptr);
   if (written != FALSE) return {taken, 0};
   const DWORD code = GetLastError();
   if (BreakSeen) return {0, 0};  // cut off by the break, or failed with it pending

@@ -7,8 +7,10 @@
 
 #include "common/status.hpp"
 
-inline constexpr std::uint32_t WindowsWriteProtect = 19;    // ERROR_WRITE_PROTECT: device-error code 0
-inline constexpr std::uint32_t WindowsGeneralFailure = 31;  // ERROR_GEN_FAILURE: device-error code 12
+inline constexpr std::uint32_t WindowsWriteProtect =
+    19;  // ERROR_WRITE_PROTECT: device-error code 0
+inline constexpr std::uint32_t WindowsGeneralFailure =
+    31;  // ERROR_GEN_FAILURE: device-error code 12
 inline constexpr std::uint32_t WindowsHandleDiskFull = 39;  // ERROR_HANDLE_DISK_FULL
 inline constexpr std::uint32_t WindowsDiskFull = 112;       // ERROR_DISK_FULL
 

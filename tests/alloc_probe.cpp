@@ -35,8 +35,8 @@ namespace {
 bool Running = false;
 unsigned long Allocations = 0;  // since the run started
 unsigned long EnvironmentReads = 0;
-unsigned long SetUps = 0;       // sigaction calls
-unsigned long Writes = 0;       // writes to standard output
+unsigned long SetUps = 0;  // sigaction calls
+unsigned long Writes = 0;  // writes to standard output
 const char* LogPath = nullptr;
 bool LogWritten = false;
 
@@ -50,7 +50,8 @@ void Allocated() {
 const char* Lookup(const char* name) {
   const std::size_t length = std::strlen(name);
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-    if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') return *entry + length + 1;
+    if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
+      return *entry + length + 1;
   return nullptr;
 }
 
@@ -59,7 +60,8 @@ void PutPair(char* line, std::size_t& length, const char* key, unsigned long val
   line[length++] = '=';
   char digits[24];
   int n = 0;
-  do digits[n++] = static_cast<char>('0' + value % 10); while ((value /= 10) != 0);
+  do digits[n++] = static_cast<char>('0' + value % 10);
+  while ((value /= 10) != 0);
   while (n > 0) line[length++] = digits[--n];
   line[length++] = ' ';
 }

@@ -40,7 +40,8 @@ TEST(CompleteRun, WritesTheWholeFileAndNothingElse) {
 
 TEST(CompleteRun, DigestsOfTheData) {
   ASSERT_EQ(CompleteRun().size(), FileLength);
-  EXPECT_EQ(Sha256Of("cat complete.wav"), "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4");
+  EXPECT_EQ(Sha256Of("cat complete.wav"),
+            "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4");
   EXPECT_EQ(Sha256Of("tail -c +45 complete.wav"),
             "3943209e31d9849eb345ffe5cf59b55f0b07d792f99ef05376e354d5b2103631");
   EXPECT_EQ(Sha256Of("tail -c +45 complete.wav | head -c 1020000"),
@@ -57,8 +58,19 @@ TEST(CompleteRun, HeaderAndEnds) {
   // "RIFF", 16,711,716, "WAVE", "fmt ", 16, PCM, 1 channel, 44,100 Hz,
   // 44,100 bytes/s, alignment 1, 8 bits, "data", 16,711,680.
   EXPECT_EQ(Hex(file.substr(0, 44)),
-            "52494646" "2400ff00" "57415645" "666d7420" "10000000" "0100" "0100"
-            "44ac0000" "44ac0000" "0100" "0800" "64617461" "0000ff00");
+            "52494646"
+            "2400ff00"
+            "57415645"
+            "666d7420"
+            "10000000"
+            "0100"
+            "0100"
+            "44ac0000"
+            "44ac0000"
+            "0100"
+            "0800"
+            "64617461"
+            "0000ff00");
   EXPECT_EQ(Hex(file.substr(44, 2)), "0001");
   EXPECT_EQ(Hex(file.substr(file.size() - 16)), "6b6d6f71737577787a7c7e8082848688");
 }
@@ -73,8 +85,8 @@ TEST(CompleteRun, SameBytesEveryRunAndThroughAPipe) {
 }
 
 TEST(CompleteRun, WritesWholeBuffersToAFile) {
-  const CommandResult run =
-      RunShell("strace -qq -e trace=write -e signal=none -s 0 -o trace.txt \"$TONEGEN\" > traced.wav; echo $?");
+  const CommandResult run = RunShell(
+      "strace -qq -e trace=write -e signal=none -s 0 -o trace.txt \"$TONEGEN\" > traced.wav; echo $?");
   ASSERT_EQ(run.Out, "0\n") << run.Err;
   std::istringstream trace(ReadFile(ScratchDir() + "/trace.txt"));
   const std::regex call(R"(^write\((\d+), .*, (\d+)\) += (-?\d+))");

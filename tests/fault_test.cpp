@@ -84,78 +84,100 @@ TEST_P(OnAFile, EndsAtTheFault) {
 // A full disk as a file-size limit: the kernel takes what fits and then
 // refuses with EFBIG, the program having set SIGXFSZ aside. dash's ulimit
 // counts in 512-byte blocks; prlimit sets the limit to the byte.
-INSTANTIATE_TEST_SUITE_P(FileSizeLimit, OnAFile, ::testing::Values(
-    FaultCase{"RefusedAtACallBoundary", "ulimit -f 2; \"$TONEGEN\"", 101, "0002:0058", 1024},
-    FaultCase{"CutsAnEarlyCallShort", "prlimit --fsize=1000 \"$TONEGEN\"", 101, "0001:03D4", 1000},
-    FaultCase{"CutsTheLastFullCallShort", "prlimit --fsize=16711600 \"$TONEGEN\"", 101, "4000:03D0", 16711600},
-    FaultCase{"RefusesTheFinalCall", "ulimit -f 32640; \"$TONEGEN\"", 101, "4000:03FC", 16711680},
-    FaultCase{"CutsTheFinalCallShort", "prlimit --fsize=16711700 \"$TONEGEN\"", 101, "4000:03FC", 16711700}),
+INSTANTIATE_TEST_SUITE_P(
+    FileSizeLimit, OnAFile,
+    ::testing::Values(FaultCase{"RefusedAtACallBoundary", "ulimit -f 2; \"$TONEGEN\"", 101,
+                                "0002:0058", 1024},
+                      FaultCase{"CutsAnEarlyCallShort", "prlimit --fsize=1000 \"$TONEGEN\"", 101,
+                                "0001:03D4", 1000},
+                      FaultCase{"CutsTheLastFullCallShort", "prlimit --fsize=16711600 \"$TONEGEN\"",
+                                101, "4000:03D0", 16711600},
+                      FaultCase{"RefusesTheFinalCall", "ulimit -f 32640; \"$TONEGEN\"", 101,
+                                "4000:03FC", 16711680},
+                      FaultCase{"CutsTheFinalCallShort", "prlimit --fsize=16711700 \"$TONEGEN\"",
+                                101, "4000:03FC", 16711700}),
     CaseName);
 
 // A refused write: the disk is full, the device failed, or the system has
 // another reason, whose number is then the status.
-INSTANTIATE_TEST_SUITE_P(Refused, OnAFile, ::testing::Values(
-    FaultCase{"NoSpaceAtTheFirstCall", Inject("error=ENOSPC:when=1"), 101, "0001:0054", 0},
-    FaultCase{"NoSpaceLater", Inject("error=ENOSPC:when=500"), 101, "003F:02CC", 63872},
-    FaultCase{"QuotaExceeded", Inject("error=EDQUOT:when=2"), 101, "0001:00D4", 128},
-    FaultCase{"FileTooBig", Inject("error=EFBIG:when=3"), 101, "0001:0154", 256},
-    FaultCase{"DeviceFaultAtTheFirstDataCall", Inject("error=EIO:when=1"), 160, "0001:0054", 0},
-    FaultCase{"DeviceFaultInTheMiddle", Inject("error=EIO:when=65280"), 160, "2000:03D0", 8355712},
-    FaultCase{"DeviceFaultAtTheLastCallStraceReaches", Inject("error=EIO:when=65535"), 160, "2020:03D0", 8388352},
-    FaultCase{"NotPermitted", Inject("error=EPERM:when=2"), 1, "0001:00D4", 128},
-    FaultCase{"NoSuchDevice", Inject("error=ENXIO:when=2"), 6, "0001:00D4", 128},
-    FaultCase{"Invalid", Inject("error=EINVAL:when=1000"), 22, "007E:01C8", 127872},
-    FaultCase{"BrokenPipe", Inject("error=EPIPE:when=3"), 32, "0001:0154", 256},
-    FaultCase{"HighestErrorNumber", Inject("error=EHWPOISON:when=3"), 133, "0001:0154", 256}),
+INSTANTIATE_TEST_SUITE_P(
+    Refused, OnAFile,
+    ::testing::Values(
+        FaultCase{"NoSpaceAtTheFirstCall", Inject("error=ENOSPC:when=1"), 101, "0001:0054", 0},
+        FaultCase{"NoSpaceLater", Inject("error=ENOSPC:when=500"), 101, "003F:02CC", 63872},
+        FaultCase{"QuotaExceeded", Inject("error=EDQUOT:when=2"), 101, "0001:00D4", 128},
+        FaultCase{"FileTooBig", Inject("error=EFBIG:when=3"), 101, "0001:0154", 256},
+        FaultCase{"DeviceFaultAtTheFirstDataCall", Inject("error=EIO:when=1"), 160, "0001:0054", 0},
+        FaultCase{"DeviceFaultInTheMiddle", Inject("error=EIO:when=65280"), 160, "2000:03D0",
+                  8355712},
+        FaultCase{"DeviceFaultAtTheLastCallStraceReaches", Inject("error=EIO:when=65535"), 160,
+                  "2020:03D0", 8388352},
+        FaultCase{"NotPermitted", Inject("error=EPERM:when=2"), 1, "0001:00D4", 128},
+        FaultCase{"NoSuchDevice", Inject("error=ENXIO:when=2"), 6, "0001:00D4", 128},
+        FaultCase{"Invalid", Inject("error=EINVAL:when=1000"), 22, "007E:01C8", 127872},
+        FaultCase{"BrokenPipe", Inject("error=EPIPE:when=3"), 32, "0001:0154", 256},
+        FaultCase{"HighestErrorNumber", Inject("error=EHWPOISON:when=3"), 133, "0001:0154", 256}),
     CaseName);
 
 // The calls that strace cannot count to: the last 128-byte one and the
 // 44-byte one that Finish makes, whose failure is never passed off as
 // success.
-INSTANTIATE_TEST_SUITE_P(LateCall, OnAFile, ::testing::Values(
-    FaultCase{"DeviceFaultAtTheFirstCall", Probe("1:error=5"), 160, "0001:0054", 0},
-    FaultCase{"DeviceFaultAtTheLastFullCall", Probe("130560:error=5"), 160, "4000:03D0", 16711552},
-    FaultCase{"DeviceFaultAtTheFinalCall", Probe("130561:error=5"), 160, "4000:03FC", 16711680},
-    FaultCase{"NoSpaceAtTheFinalCall", Probe("130561:error=28"), 101, "4000:03FC", 16711680},
-    FaultCase{"ReaderGoneAtTheFinalCall", Probe("130561:error=32"), 32, "4000:03FC", 16711680},
-    FaultCase{"ShortFinalCall", Probe("130561:short=43"), 101, "4000:03FC", 16711723},
-    FaultCase{"ShortLastFullCall", Probe("130560:short=1"), 101, "4000:03D0", 16711553}),
+INSTANTIATE_TEST_SUITE_P(
+    LateCall, OnAFile,
+    ::testing::Values(
+        FaultCase{"DeviceFaultAtTheFirstCall", Probe("1:error=5"), 160, "0001:0054", 0},
+        FaultCase{"DeviceFaultAtTheLastFullCall", Probe("130560:error=5"), 160, "4000:03D0",
+                  16711552},
+        FaultCase{"DeviceFaultAtTheFinalCall", Probe("130561:error=5"), 160, "4000:03FC", 16711680},
+        FaultCase{"NoSpaceAtTheFinalCall", Probe("130561:error=28"), 101, "4000:03FC", 16711680},
+        FaultCase{"ReaderGoneAtTheFinalCall", Probe("130561:error=32"), 32, "4000:03FC", 16711680},
+        FaultCase{"ShortFinalCall", Probe("130561:short=43"), 101, "4000:03FC", 16711723},
+        FaultCase{"ShortLastFullCall", Probe("130560:short=1"), 101, "4000:03D0", 16711553}),
     CaseName);
 
 // A file that takes fewer bytes than it was handed has failed. strace's
 // retval makes the call without writing; the probe really writes the part.
-INSTANTIATE_TEST_SUITE_P(ShortCount, OnAFile, ::testing::Values(
-    FaultCase{"NothingTaken", Inject("retval=0:when=1"), 101, "0001:0054", 0},
-    FaultCase{"CountShortByOne", Inject("retval=127:when=2"), 101, "0001:00D4", 128},
-    FaultCase{"PartWritten", Probe("3:short=100"), 101, "0001:0154", 356}),
+INSTANTIATE_TEST_SUITE_P(
+    ShortCount, OnAFile,
+    ::testing::Values(FaultCase{"NothingTaken", Inject("retval=0:when=1"), 101, "0001:0054", 0},
+                      FaultCase{"CountShortByOne", Inject("retval=127:when=2"), 101, "0001:00D4",
+                                128},
+                      FaultCase{"PartWritten", Probe("3:short=100"), 101, "0001:0154", 356}),
     CaseName);
 
 // A console break ends the run with 255 and no report, at a whole call: a
 // break that comes while a file is written lets the call finish (strace
 // raises the signal as the call starts, and a file's write does not give
 // way to it), one that cuts a call off leaves none of its bytes.
-INSTANTIATE_TEST_SUITE_P(Break, OnAFile, ::testing::Values(
-    FaultCase{"InTheFirstCall", Inject("signal=SIGINT:when=1"), 255, "", 128},
-    FaultCase{"InALaterCall", Inject("signal=SIGINT:when=1000"), 255, "", 128000},
-    FaultCase{"CuttingTheFirstCallOff", Inject("error=EINTR:signal=SIGINT:when=1"), 255, "", 0},
-    FaultCase{"CuttingALaterCallOff", Inject("error=EINTR:signal=SIGINT:when=65535"), 255, "", 8388352},
-    FaultCase{"InTheFinalCall", Probe("130561:signal=2"), 255, "", FileLength}),
+INSTANTIATE_TEST_SUITE_P(
+    Break, OnAFile,
+    ::testing::Values(FaultCase{"InTheFirstCall", Inject("signal=SIGINT:when=1"), 255, "", 128},
+                      FaultCase{"InALaterCall", Inject("signal=SIGINT:when=1000"), 255, "", 128000},
+                      FaultCase{"CuttingTheFirstCallOff",
+                                Inject("error=EINTR:signal=SIGINT:when=1"), 255, "", 0},
+                      FaultCase{"CuttingALaterCallOff",
+                                Inject("error=EINTR:signal=SIGINT:when=65535"), 255, "", 8388352},
+                      FaultCase{"InTheFinalCall", Probe("130561:signal=2"), 255, "", FileLength}),
     CaseName);
 
 // Not failures: a call cut off by some other signal, and an output that is
 // momentarily full, are made again and nothing is lost. (In the last case
 // the three calls made again shift the count: call 130,564 is the final
 // 44-byte one.)
-INSTANTIATE_TEST_SUITE_P(NotAFailure, OnAFile, ::testing::Values(
-    FaultCase{"InterruptedWithoutABreak", Inject("error=EINTR:when=5"), 0, "", FileLength},
-    FaultCase{"TryAgain", Inject("error=EAGAIN:when=5"), 0, "", FileLength},
-    FaultCase{"SeveralTimesOver", Probe("1:error=11,2:error=4,2000:error=11,130564:error=4"), 0, "", FileLength}),
+INSTANTIATE_TEST_SUITE_P(
+    NotAFailure, OnAFile,
+    ::testing::Values(
+        FaultCase{"InterruptedWithoutABreak", Inject("error=EINTR:when=5"), 0, "", FileLength},
+        FaultCase{"TryAgain", Inject("error=EAGAIN:when=5"), 0, "", FileLength},
+        FaultCase{"SeveralTimesOver", Probe("1:error=11,2:error=4,2000:error=11,130564:error=4"), 0,
+                  "", FileLength}),
     CaseName);
 
 // Destinations that fail by themselves.
-INSTANTIATE_TEST_SUITE_P(Destination, OnAFile, ::testing::Values(
-    FaultCase{"StandardOutputClosed", "\"$TONEGEN\" >&-", 9, "0001:0054", 0},
-    FaultCase{"FullDevice", "\"$TONEGEN\" > /dev/full", 101, "0000:0001", 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Destination, OnAFile,
+    ::testing::Values(FaultCase{"StandardOutputClosed", "\"$TONEGEN\" >&-", 9, "0001:0054", 0},
+                      FaultCase{"FullDevice", "\"$TONEGEN\" > /dev/full", 101, "0000:0001", 0}),
     CaseName);
 
 TEST(FileSizeLimit, KeepsWhatWasThereAndCutsTheCallShort) {
@@ -177,13 +199,14 @@ TEST(ReaderGone, EndsWithTheErrorNotBySignal) {
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(ReadFile(ScratchDir() + "/status.txt"), "32\n");
   EXPECT_TRUE(IsPrefixOfCompleteRun(run.Out, 1000));
-  Measured(std::atoi(ReadFile(ScratchDir() + "/status.txt").c_str()), ReadFile(ScratchDir() + "/report.txt"),
-           run.Out.size());
+  Measured(std::atoi(ReadFile(ScratchDir() + "/status.txt").c_str()),
+           ReadFile(ScratchDir() + "/report.txt"), run.Out.size());
   // Where the writer was depends on the pipe's size (64 KiB by default: call
   // 513, "0041:0154"); that it stopped early, at the end of a call, does not.
   const std::string report = ReadFile(ScratchDir() + "/report.txt");
   std::smatch where;
-  ASSERT_TRUE(std::regex_match(report, where, std::regex("Runtime error 032 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
+  ASSERT_TRUE(std::regex_match(
+      report, where, std::regex("Runtime error 032 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
       << report;
   const long block = std::stol(where[1], nullptr, 16);
   const long step = std::stol(where[2], nullptr, 16);
@@ -248,18 +271,26 @@ TEST_P(OnATerminal, EndsAtTheFault) {
 
 // One call per byte, header included, so a fault at call k names byte k and
 // leaves the k-1 bytes before it.
-INSTANTIATE_TEST_SUITE_P(Terminal, OnATerminal, ::testing::Values(
-    FaultCase{"DeviceFaultAtTheFirstHeaderByte", Inject("error=EIO:when=1"), 160, "0000:0001", 0},
-    FaultCase{"DeviceFaultAtHeaderByte2", Inject("error=EIO:when=2"), 160, "0000:0002", 1},
-    FaultCase{"NoSpaceAtHeaderByte10", Inject("error=ENOSPC:when=10"), 101, "0000:000A", 9},
-    FaultCase{"DeviceFaultAtTheLastHeaderByte", Inject("error=EIO:when=44"), 160, "0000:002C", 43},
-    FaultCase{"DeviceFaultAtTheFirstDataByte", Inject("error=EIO:when=45"), 160, "0001:0001", 44},
-    FaultCase{"DeviceFaultAtTheLastByteOfBlock1", Inject("error=EIO:when=1064"), 160, "0001:03FC", 1063},
-    FaultCase{"DeviceFaultAtTheFirstByteOfBlock2", Inject("error=EIO:when=1065"), 160, "0002:0001", 1064},
-    // strace raises the signal as the call starts; unlike a file's, a
-    // terminal's write gives way to it before it writes anything.
-    FaultCase{"BreakInAHeaderByte", Inject("signal=SIGINT:when=7"), 255, "", 6},
-    FaultCase{"BreakCuttingADataByteOff", Inject("error=EINTR:signal=SIGINT:when=500"), 255, "", 499}),
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, OnATerminal,
+    ::testing::Values(
+        FaultCase{"DeviceFaultAtTheFirstHeaderByte", Inject("error=EIO:when=1"), 160, "0000:0001",
+                  0},
+        FaultCase{"DeviceFaultAtHeaderByte2", Inject("error=EIO:when=2"), 160, "0000:0002", 1},
+        FaultCase{"NoSpaceAtHeaderByte10", Inject("error=ENOSPC:when=10"), 101, "0000:000A", 9},
+        FaultCase{"DeviceFaultAtTheLastHeaderByte", Inject("error=EIO:when=44"), 160, "0000:002C",
+                  43},
+        FaultCase{"DeviceFaultAtTheFirstDataByte", Inject("error=EIO:when=45"), 160, "0001:0001",
+                  44},
+        FaultCase{"DeviceFaultAtTheLastByteOfBlock1", Inject("error=EIO:when=1064"), 160,
+                  "0001:03FC", 1063},
+        FaultCase{"DeviceFaultAtTheFirstByteOfBlock2", Inject("error=EIO:when=1065"), 160,
+                  "0002:0001", 1064},
+        // strace raises the signal as the call starts; unlike a file's, a
+        // terminal's write gives way to it before it writes anything.
+        FaultCase{"BreakInAHeaderByte", Inject("signal=SIGINT:when=7"), 255, "", 6},
+        FaultCase{"BreakCuttingADataByteOff", Inject("error=EINTR:signal=SIGINT:when=500"), 255, "",
+                  499}),
     CaseName);
 
 TEST(Terminal, ShortCountIsDoneAndTheRunGoesOn) {
@@ -276,7 +307,8 @@ TEST(Terminal, ShortCountIsDoneAndTheRunGoesOn) {
 
 // Reads `fd` until `limit` bytes have come, pausing `pause` after every
 // `every` bytes; stops early at the end of the stream.
-void ReadSlowly(int fd, std::string& out, std::size_t limit, std::size_t every, std::chrono::microseconds pause) {
+void ReadSlowly(int fd, std::string& out, std::size_t limit, std::size_t every,
+                std::chrono::microseconds pause) {
   char chunk[4096];
   std::size_t sincePause = 0;
   while (out.size() < limit) {
@@ -317,7 +349,8 @@ bool WaitInSystemCall(pid_t pid, const std::vector<long>& numbers) {
 bool EndsSoon(pid_t pid) {
   for (int i = 0; i < 500; ++i) {
     siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid)
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -384,7 +417,9 @@ TEST(File, BreakFromOutsideEndsAtAWholeCall) {
   // is not yet the one to break.
   const std::string proc = "/proc/" + std::to_string(tonegen);
   for (int i = 0; i < 5000; ++i) {
-    if (ReadFile(proc + "/comm") == "tonegen\n" && ReadFile(proc + "/fdinfo/1").rfind("pos:\t0\n", 0) != 0) break;
+    if (ReadFile(proc + "/comm") == "tonegen\n" &&
+        ReadFile(proc + "/fdinfo/1").rfind("pos:\t0\n", 0) != 0)
+      break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   kill(tonegen, SIGINT);
@@ -422,9 +457,11 @@ TEST(NonBlockingPipe, ReaderGoneWhileWaitingForRoom) {
   EXPECT_EQ(run.Status, 32);
   EXPECT_TRUE(IsPrefixOfCompleteRun(out, 1000));
   std::smatch where;
-  ASSERT_TRUE(std::regex_match(run.Err, where, std::regex("Runtime error 032 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
+  ASSERT_TRUE(std::regex_match(
+      run.Err, where, std::regex("Runtime error 032 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
       << run.Err;
-  const long byte = 44 + (std::stol(where[1], nullptr, 16) - 1) * 1020 + std::stol(where[2], nullptr, 16);
+  const long byte =
+      44 + (std::stol(where[1], nullptr, 16) - 1) * 1020 + std::stol(where[2], nullptr, 16);
   EXPECT_EQ(byte % 128, 0) << run.Err;
   EXPECT_GT(byte, 1000) << run.Err;
 }
@@ -435,8 +472,8 @@ TEST(NonBlockingPipe, ReadSlowlyGivesTheCompleteFile) {
   ASSERT_EQ(CompleteRun().size(), FileLength);
   const Pipe pipe = OpenPipe(true);
   ASSERT_GE(pipe.Read, 0);
-  const pid_t tonegen = StartShell("export WRITE_PROBE_LOG=probe.log " + WithWriteProbe() + "; exec \"$TONEGEN\"",
-                                   pipe.Write);
+  const pid_t tonegen = StartShell(
+      "export WRITE_PROBE_LOG=probe.log " + WithWriteProbe() + "; exec \"$TONEGEN\"", pipe.Write);
   std::string out;
   ReadSlowly(pipe.Read, out, 2 * 1024 * 1024, 64 * 1024, std::chrono::milliseconds(2));
   ReadToEnd(pipe.Read, out);
@@ -447,7 +484,8 @@ TEST(NonBlockingPipe, ReadSlowlyGivesTheCompleteFile) {
   EXPECT_EQ(run.Err, "");
   EXPECT_TRUE(IsPrefixOfCompleteRun(out, FileLength));
   auto log = ReadProbeLog(ScratchDir() + "/probe.log");
-  EXPECT_GT(std::stol(log["again"].empty() ? "0" : log["again"]), 0) << "the pipe never refused a write";
+  EXPECT_GT(std::stol(log["again"].empty() ? "0" : log["again"]), 0)
+      << "the pipe never refused a write";
   EXPECT_EQ(log["taken"], std::to_string(FileLength));
 }
 
@@ -456,8 +494,8 @@ TEST(Socket, CountsAsAFile) {
   ASSERT_EQ(CompleteRun().size(), FileLength);
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  const pid_t tonegen =
-      StartShell("export WRITE_PROBE_LOG=probe.log " + WithWriteProbe() + "; exec \"$TONEGEN\"", ends[1]);
+  const pid_t tonegen = StartShell(
+      "export WRITE_PROBE_LOG=probe.log " + WithWriteProbe() + "; exec \"$TONEGEN\"", ends[1]);
   std::string out;
   ReadToEnd(ends[0], out);
   close(ends[0]);

@@ -59,14 +59,16 @@ TEST(QuietRun, OnlyWritesOnceStarted) {
   ASSERT_FALSE(calls.empty()) << "the traced run failed or wrote other bytes";
   const std::size_t start = RunStart(calls);
   ASSERT_LT(start, calls.size()) << "no sigaction of the program's own";
-  const std::set<std::string> onStandardOutput = {"write", "newfstatat", "fstat", "statx", "poll", "ppoll"};
+  const std::set<std::string> onStandardOutput = {"write", "newfstatat", "fstat",
+                                                  "statx", "poll",       "ppoll"};
   std::string unexpected;
   long writes = 0;
   for (std::size_t i = start; i < calls.size(); ++i) {
     const SystemCall& c = calls[i];
     if (c.Name == "write" && c.FirstArgument == "1") ++writes;
     // The sanitizers' own sigaction asks after the alternate signal stack.
-    const bool sanitizerQuery = SanitizerBuild && c.Name == "sigaltstack" && c.FirstArgument == "NULL";
+    const bool sanitizerQuery =
+        SanitizerBuild && c.Name == "sigaltstack" && c.FirstArgument == "NULL";
     const bool fine = c.Name == "rt_sigaction" || c.Name == "exit_group" || sanitizerQuery ||
                       (onStandardOutput.count(c.Name) != 0 && c.FirstArgument == "1");
     if (!fine) unexpected += c.Line + "\n";
@@ -79,16 +81,18 @@ TEST(QuietRun, OnlyTheLoaderOpensOrReads) {
   // Before the run starts, the only files opened are the loader's cache and
   // shared libraries, and the only reads are of those; standard input is
   // never touched at all.
-  if (SanitizerBuild) GTEST_SKIP() << "the sanitizer runtime reads /proc of its own before the program starts";
+  if (SanitizerBuild)
+    GTEST_SKIP() << "the sanitizer runtime reads /proc of its own before the program starts";
   const std::vector<SystemCall>& calls = TracedRun();
   ASSERT_FALSE(calls.empty()) << "the traced run failed or wrote other bytes";
   const std::size_t start = RunStart(calls);
   ASSERT_LT(start, calls.size()) << "no sigaction of the program's own";
   const std::regex opening(R"(^open(at)?\((AT_FDCWD, )?"([^"]*)\".*\) = (\d+))");
   const std::regex loaderFile(R"(^/etc/ld\.so\.cache$|\.so(\.[0-9.]+)?$)");
-  const std::set<std::string> onDescriptor = {"read", "pread64", "readv", "preadv", "preadv2", "recvfrom", "recvmsg",
-                                               "newfstatat", "fstat", "statx", "ioctl", "lseek", "fcntl", "poll",
-                                               "ppoll", "select", "pselect6", "splice", "dup", "dup2", "dup3", "close"};
+  const std::set<std::string> onDescriptor = {
+      "read",     "pread64", "readv", "preadv", "preadv2", "recvfrom", "recvmsg", "newfstatat",
+      "fstat",    "statx",   "ioctl", "lseek",  "fcntl",   "poll",     "ppoll",   "select",
+      "pselect6", "splice",  "dup",   "dup2",   "dup3",    "close"};
   std::set<std::string> loaderDescriptors;
   std::string unexpected;
   for (std::size_t i = 0; i < start; ++i) {
@@ -106,7 +110,8 @@ TEST(QuietRun, OnlyTheLoaderOpensOrReads) {
     if (c.FirstArgument == "0" && onDescriptor.count(c.Name) != 0) unexpected += c.Line + "\n";
   }
   EXPECT_EQ(unexpected, "");
-  EXPECT_FALSE(loaderDescriptors.empty()) << "the trace shows no loader at work, so it proves little";
+  EXPECT_FALSE(loaderDescriptors.empty())
+      << "the trace shows no loader at work, so it proves little";
 }
 
 TEST(QuietRun, SameBytesWhateverItIsGiven) {
@@ -130,7 +135,8 @@ class Allocation : public ::testing::TestWithParam<AllocationCase> {};
 
 TEST_P(Allocation, NoneOnceTheRunHasStarted) {
   if (SanitizerBuild)
-    GTEST_SKIP() << "AddressSanitizer replaces the allocator; a counting one beside it would split the heap";
+    GTEST_SKIP()
+        << "AddressSanitizer replaces the allocator; a counting one beside it would split the heap";
   const CommandResult run = RunShell("export ALLOC_PROBE_LOG=alloc.log; " + GetParam().Script);
   EXPECT_EQ(run.Status, GetParam().Status) << run.Err;
   auto log = ReadProbeLog(ScratchDir() + "/alloc.log");
@@ -140,19 +146,22 @@ TEST_P(Allocation, NoneOnceTheRunHasStarted) {
   EXPECT_EQ(log["writes"], std::to_string(GetParam().Writes));
 }
 
-INSTANTIATE_TEST_SUITE_P(QuietRun, Allocation, ::testing::Values(
-    AllocationCase{"CompleteRun", WithAllocProbe() + "\"$TONEGEN\" > run.wav", 0, 130561},
-    AllocationCase{"FailedRun", WithAllocProbe() + "\"$TONEGEN\" >&-", 9, 1},
-    AllocationCase{"BrokenRun",
-                   "strace -qq -o /dev/null -e trace=write -e inject=write:signal=SIGINT:when=1000 "
-                   "-E LD_PRELOAD=\"$ALLOC_PROBE\" \"$TONEGEN\" > run.wav",
-                   255, 1000}),
+INSTANTIATE_TEST_SUITE_P(
+    QuietRun, Allocation,
+    ::testing::Values(
+        AllocationCase{"CompleteRun", WithAllocProbe() + "\"$TONEGEN\" > run.wav", 0, 130561},
+        AllocationCase{"FailedRun", WithAllocProbe() + "\"$TONEGEN\" >&-", 9, 1},
+        AllocationCase{
+            "BrokenRun",
+            "strace -qq -o /dev/null -e trace=write -e inject=write:signal=SIGINT:when=1000 "
+            "-E LD_PRELOAD=\"$ALLOC_PROBE\" \"$TONEGEN\" > run.wav",
+            255, 1000}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(QuietRun, AllocationProbeSeesAProgramThatAllocates) {
   if (SanitizerBuild) GTEST_SKIP() << "the allocation probe is not used in a sanitizer build";
-  const CommandResult run =
-      RunShell("export ALLOC_PROBE_LOG=canary.log; " + WithAllocProbe() + "\"$ALLOC_CANARY\" > /dev/null");
+  const CommandResult run = RunShell("export ALLOC_PROBE_LOG=canary.log; " + WithAllocProbe() +
+                                     "\"$ALLOC_CANARY\" > /dev/null");
   EXPECT_EQ(run.Status, 0);
   auto log = ReadProbeLog(ScratchDir() + "/canary.log");
   EXPECT_EQ(log["started"], "1");
@@ -175,8 +184,9 @@ TEST_P(Dispositions, PutBackAsTheyWere) {
   // at the very end.
   const DispositionCase& c = GetParam();
   const std::string trap = c.Inherited == "ign" ? "trap '' INT PIPE XFSZ; " : "";
-  const CommandResult run = RunShell(trap + "export WRITE_PROBE_LOG=probe.log WRITE_PROBE_FAULTS='" + c.Faults + "'; " +
-                                     WithWriteProbe() + "\"$TONEGEN\" > run.wav");
+  const CommandResult run =
+      RunShell(trap + "export WRITE_PROBE_LOG=probe.log WRITE_PROBE_FAULTS='" + c.Faults + "'; " +
+               WithWriteProbe() + "\"$TONEGEN\" > run.wav");
   EXPECT_EQ(run.Status, c.Status) << run.Err;
   auto log = ReadProbeLog(ScratchDir() + "/probe.log");
   for (const std::string signal : {"SIGINT", "SIGPIPE", "SIGXFSZ"}) {
@@ -195,17 +205,18 @@ TEST_P(Dispositions, PutBackAsTheyWere) {
   EXPECT_EQ(log["SIGXFSZ.run"], "ign");
 }
 
-INSTANTIATE_TEST_SUITE_P(QuietRun, Dispositions, ::testing::Values(
-    DispositionCase{"DefaultCompleteRun", "dfl", "", 0},
-    DispositionCase{"DefaultFailedRun", "dfl", "3:error=5", 160},
-    DispositionCase{"DefaultBrokenRun", "dfl", "3:signal=2", 255},
-    DispositionCase{"IgnoredCompleteRun", "ign", "", 0},
-    DispositionCase{"IgnoredFailedRun", "ign", "3:error=28", 101}),
+INSTANTIATE_TEST_SUITE_P(
+    QuietRun, Dispositions,
+    ::testing::Values(DispositionCase{"DefaultCompleteRun", "dfl", "", 0},
+                      DispositionCase{"DefaultFailedRun", "dfl", "3:error=5", 160},
+                      DispositionCase{"DefaultBrokenRun", "dfl", "3:signal=2", 255},
+                      DispositionCase{"IgnoredCompleteRun", "ign", "", 0},
+                      DispositionCase{"IgnoredFailedRun", "ign", "3:error=28", 101}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(WritePattern, OneCallPerByteOnACharacterDevice) {
-  const CommandResult run =
-      RunShell("export WRITE_PROBE_LOG=probe.log; " + WithWriteProbe() + "\"$TONEGEN\" > /dev/null");
+  const CommandResult run = RunShell("export WRITE_PROBE_LOG=probe.log; " + WithWriteProbe() +
+                                     "\"$TONEGEN\" > /dev/null");
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
   auto log = ReadProbeLog(ScratchDir() + "/probe.log");
@@ -217,7 +228,8 @@ TEST(WritePattern, OneCallPerByteOnACharacterDevice) {
 TEST(Valgrind, NoErrorInACompleteRun) {
   if (SanitizerBuild) GTEST_SKIP() << "valgrind cannot run a program built with AddressSanitizer";
   ASSERT_EQ(CompleteRun().size(), FileLength);
-  const CommandResult run = RunShell("valgrind -q --error-exitcode=99 --leak-check=full \"$TONEGEN\"");
+  const CommandResult run =
+      RunShell("valgrind -q --error-exitcode=99 --leak-check=full \"$TONEGEN\"");
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
   EXPECT_TRUE(IsPrefixOfCompleteRun(run.Out, FileLength));
@@ -225,7 +237,8 @@ TEST(Valgrind, NoErrorInACompleteRun) {
 
 TEST(Valgrind, NoErrorOnTheWayOutOfAFailedRun) {
   if (SanitizerBuild) GTEST_SKIP() << "valgrind cannot run a program built with AddressSanitizer";
-  const CommandResult run = RunShell("valgrind -q --error-exitcode=99 --leak-check=full \"$TONEGEN\" > /dev/full");
+  const CommandResult run =
+      RunShell("valgrind -q --error-exitcode=99 --leak-check=full \"$TONEGEN\" > /dev/full");
   EXPECT_EQ(run.Status, 101);
   EXPECT_EQ(run.Err, ReportLine(101, "0000:0001"));
 }

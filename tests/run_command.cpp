@@ -108,20 +108,21 @@ const std::string& CompleteRun() {
   const std::string& complete = CompleteRun();
   if (complete.empty()) return ::testing::AssertionFailure() << "no complete run to compare with";
   if (out.size() != length)
-    return ::testing::AssertionFailure() << out.size() << " bytes written, " << length << " expected";
+    return ::testing::AssertionFailure()
+           << out.size() << " bytes written, " << length << " expected";
   if (length > complete.size())
     return ::testing::AssertionFailure() << length << " bytes is longer than a complete run";
   const auto mismatch = std::mismatch(out.begin(), out.end(), complete.begin());
   if (mismatch.first != out.end())
-    return ::testing::AssertionFailure() << "byte " << (mismatch.first - out.begin() + 1) << " of " << length
-                                         << " differs from the complete run";
+    return ::testing::AssertionFailure() << "byte " << (mismatch.first - out.begin() + 1) << " of "
+                                         << length << " differs from the complete run";
   return ::testing::AssertionSuccess();
 }
 
 std::string ReportLine(int status, const std::string& location) {
   const std::string number = std::to_string(status);
-  return "Runtime error " + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number + " at " +
-         location + ".\r\n";
+  return "Runtime error " + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number +
+         " at " + location + ".\r\n";
 }
 
 namespace {
@@ -131,7 +132,8 @@ namespace {
 // probes are built to live with that.
 std::string Preload(const char* library) {
   std::string words;
-  if (SanitizerBuild) words += "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+  if (SanitizerBuild)
+    words += "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
   return words + "LD_PRELOAD=\"$" + library + "\" ";
 }
 

@@ -39,13 +39,13 @@ Fault Faults[MaxFaults];
 int FaultCount = 0;
 const char* LogPath = nullptr;
 
-unsigned long Writes = 0;       // calls on descriptor 1
-unsigned long Again = 0;        // of those, refused with EAGAIN
-unsigned long Taken = 0;        // bytes the system took on descriptor 1
-unsigned long OneByte = 0;      // calls of 1 byte
-unsigned long Full = 0;         // calls of 128 bytes
-unsigned long Last = 0;         // calls of 44 bytes
-unsigned long OtherSize = 0;    // calls of any other size
+unsigned long Writes = 0;     // calls on descriptor 1
+unsigned long Again = 0;      // of those, refused with EAGAIN
+unsigned long Taken = 0;      // bytes the system took on descriptor 1
+unsigned long OneByte = 0;    // calls of 1 byte
+unsigned long Full = 0;       // calls of 128 bytes
+unsigned long Last = 0;       // calls of 44 bytes
+unsigned long OtherSize = 0;  // calls of any other size
 bool LogWritten = false;
 
 // The signals whose handling the program takes over for the run, each seen
@@ -96,7 +96,9 @@ void ParseFaults(const char* at) {
 void Describe(char (&text)[32], int signal) {
   struct sigaction now {};
   sigaction(signal, nullptr, &now);
-  const char* kind = now.sa_handler == SIG_DFL ? "dfl" : now.sa_handler == SIG_IGN ? "ign" : "handler";
+  const char* kind = now.sa_handler == SIG_DFL   ? "dfl"
+                     : now.sa_handler == SIG_IGN ? "ign"
+                                                 : "handler";
   const auto flags = static_cast<unsigned>(now.sa_flags);
   std::strcpy(text, kind);
   if ((flags & SA_RESTART) != 0) std::strcat(text, "+restart");
@@ -119,7 +121,8 @@ struct Line {
   void Put(unsigned long value) {
     char digits[24];
     int n = 0;
-    do digits[n++] = static_cast<char>('0' + value % 10); while ((value /= 10) != 0);
+    do digits[n++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
     while (n > 0 && Length + 1 < sizeof Text) Text[Length++] = digits[--n];
   }
   void Pair(const char* key, unsigned long value) {
@@ -198,7 +201,8 @@ extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
     return -1;
   }
   std::size_t handed = count;
-  if (fault != nullptr && fault->What == Action::Short && static_cast<std::size_t>(fault->Value) < count)
+  if (fault != nullptr && fault->What == Action::Short &&
+      static_cast<std::size_t>(fault->Value) < count)
     handed = static_cast<std::size_t>(fault->Value);
   const auto result = static_cast<ssize_t>(syscall(SYS_write, fd, bytes, handed));
   const int error = errno;

@@ -26,10 +26,10 @@ struct Generator {
 std::string Describe(const Generator& g) {
   std::ostringstream text;
   const ToneState& t = g.Tone;
-  text << "Level " << t.Level << " Balance " << t.Balance << " Span " << t.Span << " Pace " << t.Pace
-       << " Direction " << t.Direction << " Steady " << t.Steady << " Bounds " << t.LowerBound << ".."
-       << t.UpperBound << " Seed " << g.Random.Seed << " Multiplier " << g.Random.Multiplier << " Increment "
-       << g.Random.Increment;
+  text << "Level " << t.Level << " Balance " << t.Balance << " Span " << t.Span << " Pace "
+       << t.Pace << " Direction " << t.Direction << " Steady " << t.Steady << " Bounds "
+       << t.LowerBound << ".." << t.UpperBound << " Seed " << g.Random.Seed << " Multiplier "
+       << g.Random.Multiplier << " Increment " << g.Random.Increment;
   return text.str();
 }
 
@@ -37,13 +37,15 @@ std::string Describe(const Generator& g) {
 ::testing::AssertionResult SameState(const Generator& expected, const Generator& actual) {
   const ToneState& e = expected.Tone;
   const ToneState& a = actual.Tone;
-  const bool same = e.Level == a.Level && e.Balance == a.Balance && e.Span == a.Span && e.Pace == a.Pace &&
-                    e.Direction == a.Direction && e.Steady == a.Steady && e.UpperBound == a.UpperBound &&
-                    e.LowerBound == a.LowerBound && expected.Random.Seed == actual.Random.Seed &&
+  const bool same = e.Level == a.Level && e.Balance == a.Balance && e.Span == a.Span &&
+                    e.Pace == a.Pace && e.Direction == a.Direction && e.Steady == a.Steady &&
+                    e.UpperBound == a.UpperBound && e.LowerBound == a.LowerBound &&
+                    expected.Random.Seed == actual.Random.Seed &&
                     expected.Random.Multiplier == actual.Random.Multiplier &&
                     expected.Random.Increment == actual.Random.Increment;
   if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\n  literal: " << Describe(expected) << "\n  shipped: " << Describe(actual);
+  return ::testing::AssertionFailure()
+         << "\n  literal: " << Describe(expected) << "\n  shipped: " << Describe(actual);
 }
 
 std::vector<std::uint8_t> LiteralBytes(Generator& g, std::size_t count) {
@@ -65,7 +67,8 @@ void ExpectSameSteps(const Generator& start, std::size_t count) {
   EXPECT_TRUE(SameState(literal, block)) << count << " bytes from " << Describe(start);
 
   Generator single = start;
-  std::generate(bytes.begin(), bytes.end(), [&single] { return StepByte(single.Tone, single.Random); });
+  std::generate(bytes.begin(), bytes.end(),
+                [&single] { return StepByte(single.Tone, single.Random); });
   EXPECT_EQ(bytes, expected) << count << " single steps from " << Describe(start);
   EXPECT_TRUE(SameState(literal, single)) << count << " single steps from " << Describe(start);
 }
@@ -97,8 +100,10 @@ TEST(AgainstLiteral, CompleteRun) {
     StepBytes(block.Tone, block.Random, bytes);
     ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()))
         << "block " << number << " from " << Describe(before);
-    std::generate(bytes.begin(), bytes.end(), [&single] { return StepByte(single.Tone, single.Random); });
-    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin())) << "block " << number << " byte by byte";
+    std::generate(bytes.begin(), bytes.end(),
+                  [&single] { return StepByte(single.Tone, single.Random); });
+    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()))
+        << "block " << number << " byte by byte";
 
     EndBlock(literal.Tone, literal.Random, static_cast<Int16>(number));
     EndBlock(block.Tone, block.Random, static_cast<Int16>(number));
@@ -113,36 +118,36 @@ TEST(AgainstLiteral, EdgeStates) {
   // Span and Pace fall by 2 with every byte.
   const RandomSource fallingWalk{-10243, 5300, 13849};
   std::vector<Generator> states = {
-      State(0, 0, 17, 3, 1, true),                 // the start
-      State(0, -5, -1, 1, 1, true),                // 32,764 additions in one step
-      State(0, -32768, 1, 1, 1, true),             // 32,768 additions, the level wraps
-      State(0, -1, -32768, 3, 1, true),            // the first addition wraps
-      State(100, -32768, -1, 1, -1, true),         // the longest wrap downward
-      State(100, -1, 32767, 32767, 1, true),       // Pace a whole Span
-      State(0, 10, 3, 30, 1, true),                // Pace a whole number of Spans
-      State(0, 0, 7, 100, -1, true),               // more than two additions a byte
-      State(31990, 0, 5, 17, 1, true),             // reaches the top
-      State(-31990, 0, 5, 17, -1, true),           // reaches the bottom
-      State(32000, 0, 1, 1, 1, true),              // on the bound, not past it
-      State(32001, 0, 1, 1, 1, true),              // past the top: turns at once
-      State(-32001, 0, 1, 1, -1, true),            // past the bottom: turns at once
-      State(32767, 0, 1, 1, -1, true),             // wrapped, falling from the top
-      State(-32768, 0, 1, 1, 1, true),             // wrapped, rising from the bottom
-      State(30000, 0, 1, 32767, 1, true),          // one step overshoots and wraps
-      State(-13835, 0, 17, 3, 0, true),            // held
-      State(-13835, 32767, 17, 3, 0, true),        // held, balance high
-      State(-13835, -32768, 1, 32767, 0, true),    // held, balance low
-      State(5, 32000, 142, -142, 1, true),         // negative pace: wraps the balance
-      State(5, 0, 1, -32768, -1, true),            // the most negative pace
-      State(32001, 0, 142, -142, 1, true),         // past the top with no catch-up
-      State(5, 100, -33, 48, 1, true),             // negative span
-      State(5, -100, -3, -5, 1, true),             // both negative
-      State(5, 32767, -1, -1, 0, true),            // both negative, held
-      State(5, 0, 17, 3, 1, false),                // the walk
-      State(5, -7, 2, 2, 1, false),                // the walk crosses 0
-      State(5, 0, -32767, 32767, 1, false),        // the walk wraps Span and Pace
+      State(0, 0, 17, 3, 1, true),               // the start
+      State(0, -5, -1, 1, 1, true),              // 32,764 additions in one step
+      State(0, -32768, 1, 1, 1, true),           // 32,768 additions, the level wraps
+      State(0, -1, -32768, 3, 1, true),          // the first addition wraps
+      State(100, -32768, -1, 1, -1, true),       // the longest wrap downward
+      State(100, -1, 32767, 32767, 1, true),     // Pace a whole Span
+      State(0, 10, 3, 30, 1, true),              // Pace a whole number of Spans
+      State(0, 0, 7, 100, -1, true),             // more than two additions a byte
+      State(31990, 0, 5, 17, 1, true),           // reaches the top
+      State(-31990, 0, 5, 17, -1, true),         // reaches the bottom
+      State(32000, 0, 1, 1, 1, true),            // on the bound, not past it
+      State(32001, 0, 1, 1, 1, true),            // past the top: turns at once
+      State(-32001, 0, 1, 1, -1, true),          // past the bottom: turns at once
+      State(32767, 0, 1, 1, -1, true),           // wrapped, falling from the top
+      State(-32768, 0, 1, 1, 1, true),           // wrapped, rising from the bottom
+      State(30000, 0, 1, 32767, 1, true),        // one step overshoots and wraps
+      State(-13835, 0, 17, 3, 0, true),          // held
+      State(-13835, 32767, 17, 3, 0, true),      // held, balance high
+      State(-13835, -32768, 1, 32767, 0, true),  // held, balance low
+      State(5, 32000, 142, -142, 1, true),       // negative pace: wraps the balance
+      State(5, 0, 1, -32768, -1, true),          // the most negative pace
+      State(32001, 0, 142, -142, 1, true),       // past the top with no catch-up
+      State(5, 100, -33, 48, 1, true),           // negative span
+      State(5, -100, -3, -5, 1, true),           // both negative
+      State(5, 32767, -1, -1, 0, true),          // both negative, held
+      State(5, 0, 17, 3, 1, false),              // the walk
+      State(5, -7, 2, 2, 1, false),              // the walk crosses 0
+      State(5, 0, -32767, 32767, 1, false),      // the walk wraps Span and Pace
       State(5, 0, 32767, -32768, -1, false),
-      State(32001, -300, 1, 100, 1, false),        // the walk past a bound
+      State(32001, -300, 1, 100, 1, false),  // the walk past a bound
   };
   const std::size_t stateCount = states.size();
   for (std::size_t i = 0; i < stateCount; ++i) {
@@ -152,7 +157,8 @@ TEST(AgainstLiteral, EdgeStates) {
     states.push_back(falling);
   }
   for (const Generator& start : states) {
-    for (const std::size_t count : {0u, 1u, 2u, 3u, 17u, 1020u, 2500u}) ExpectSameSteps(start, count);
+    for (const std::size_t count : {0u, 1u, 2u, 3u, 17u, 1020u, 2500u})
+      ExpectSameSteps(start, count);
   }
 }
 

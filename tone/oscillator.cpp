@@ -53,7 +53,8 @@ inline bool CatchUpAndSpend(ToneState& tone) {
     const auto spent = static_cast<std::uint16_t>(balance - Bits(tone.Pace));
     tone.Balance = FromBits(static_cast<std::uint16_t>(spent + addedOnce + addedTwice));
     const std::uint16_t direction = Bits(tone.Direction);
-    const auto moved = static_cast<std::uint16_t>((direction & negative) + (direction & negative & onceNegative));
+    const auto moved =
+        static_cast<std::uint16_t>((direction & negative) + (direction & negative & onceNegative));
     tone.Level = FromBits(static_cast<std::uint16_t>(Bits(tone.Level) + moved));
     return true;
   }
@@ -78,9 +79,11 @@ inline std::uint8_t Move(ToneState& tone) {
 // ever becomes 0 and the catch-up always ends.
 inline void Walk(ToneState& tone, Int16 spanStep, Int16 paceStep) {
   tone.Span = Add(tone.Span, spanStep);
-  if (tone.Span == 0) [[unlikely]] tone.Span = 1;
+  if (tone.Span == 0) [[unlikely]]
+    tone.Span = 1;
   tone.Pace = Add(tone.Pace, paceStep);
-  if (tone.Pace == 0) [[unlikely]] tone.Pace = 1;
+  if (tone.Pace == 0) [[unlikely]]
+    tone.Pace = 1;
 }
 
 // How many bytes, each moving the level by at most `most` units, it takes
@@ -132,7 +135,8 @@ constexpr std::size_t SteadyChunk = 1020;
 // SteadyLanes of them, each byte follows from the one SteadyLanes before
 // it by the rule for SteadyLanes bytes, so that the bytes are made side by
 // side rather than one after another.
-void StepClear(std::span<std::uint8_t> bytes, int& unspent, Int16& level, int pace, int span, Int16 direction) {
+void StepClear(std::span<std::uint8_t> bytes, int& unspent, Int16& level, int pace, int span,
+               Int16 direction) {
   const SteadyRule one = RuleFor(pace, span, direction);
   const SteadyRule jump = RuleFor(static_cast<int>(SteadyLanes) * pace, span, direction);
   std::array<int, SteadyChunk> unspentAt;
@@ -150,7 +154,8 @@ void StepClear(std::span<std::uint8_t> bytes, int& unspent, Int16& level, int pa
       levelAt[i] = Advance(jump, lane, levelAt[i - SteadyLanes]);
       unspentAt[i] = lane;
     }
-    std::transform(levelAt.begin(), levelAt.begin() + static_cast<std::ptrdiff_t>(count), bytes.begin(), LowByte);
+    std::transform(levelAt.begin(), levelAt.begin() + static_cast<std::ptrdiff_t>(count),
+                   bytes.begin(), LowByte);
     unspent = unspentAt[count - 1];
     level = levelAt[count - 1];
     bytes = bytes.subspan(count);

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   startup.hStdOutput = writer;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child{};
-  if (CreateProcessA(argv[2], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child) == FALSE) {
+  if (CreateProcessA(argv[2], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &child) == FALSE) {
     return 4;
   }
   CloseHandle(writer);
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     CloseHandle(reader);
     reader = nullptr;
   } else {
-    CloseHandle(CreateFileA("blocked", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CloseHandle(CreateFileA("blocked", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
   }
 
   if (WaitForSingleObject(child.hProcess, 20000) == WAIT_TIMEOUT) {
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
   GetExitCodeProcess(child.hProcess, &status);
   std::vector<char> bytes(reader != nullptr ? Held(reader) : 0);
   DWORD got = 0;
-  if (!bytes.empty()) ReadFile(reader, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  if (!bytes.empty())
+    ReadFile(reader, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
   std::FILE* held = std::fopen("held.wav", "wb");
   if (held == nullptr) return 5;
   const bool written = std::fwrite(bytes.data(), 1, got, held) == got;

@@ -14,7 +14,8 @@
 namespace {
 
 constexpr std::size_t FileLength = 16711724;
-constexpr const char* FileDigest = "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4";
+constexpr const char* FileDigest =
+    "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4";
 
 // The command that runs the program; scripts append their redirections.
 std::string Tonegen() { return "\"$WINE\" \"$TONEGEN\""; }
@@ -25,7 +26,9 @@ std::string FullPipe(const std::string& mode) {
   return "\"$WINE\" \"$FULL_PIPE\" " + mode + " \"Z:$(printf %s \"$TONEGEN\" | tr / '\\\\')\"";
 }
 
-std::string Sha256Of(const std::string& path) { return RunShell("sha256sum " + path).Out.substr(0, 64); }
+std::string Sha256Of(const std::string& path) {
+  return RunShell("sha256sum " + path).Out.substr(0, 64);
+}
 
 class UnderWine : public ::testing::Test {
  protected:
@@ -45,7 +48,8 @@ class UnderWine : public ::testing::Test {
     const CommandResult probe = RunShell(
         "flock \"$WINEPREFIX.lock\" sh -c 'test -f \"$WINEPREFIX/system.reg\" || \"$WINE\" wineboot --init' "
         "&& \"$WINE\" cmd /c exit 7; echo $?");
-    if (probe.Out != "7\n") CannotStart() = "Wine cannot start a program here; it printed: " + probe.Out + probe.Err;
+    if (probe.Out != "7\n")
+      CannotStart() = "Wine cannot start a program here; it printed: " + probe.Out + probe.Err;
   }
 
   void SetUp() override {
@@ -69,7 +73,8 @@ TEST_F(UnderWine, CompleteRunToAFile) {
 }
 
 TEST_F(UnderWine, CompleteRunThroughAPipe) {
-  const CommandResult run = RunShell("{ " + Tonegen() + "; echo $? > status; } | cat > piped.wav; cat status");
+  const CommandResult run =
+      RunShell("{ " + Tonegen() + "; echo $? > status; } | cat > piped.wav; cat status");
   EXPECT_EQ(run.Out, "0\n");
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(Sha256Of("piped.wav"), FileDigest);
@@ -96,22 +101,25 @@ TEST_F(UnderWine, RefusedWrites) {
       // a Unix pipe's EPIPE as ERROR_PIPE_NOT_CONNECTED (233). Any of them
       // passes as it is.
       {"reader gone",
-       "{ while [ ! -e gone ]; do sleep 0.1; done; " + Tonegen() + "; echo $? > status; } | "
-       "{ exec <&-; touch gone; }; cat status",
+       "{ while [ ! -e gone ]; do sleep 0.1; done; " + Tonegen() +
+           "; echo $? > status; } | "
+           "{ exec <&-; touch gone; }; cat status",
        "109|232|233", "0001:0054"},
       // The reader of a Windows pipe closes it while the program waits with
       // the pipe full: ERROR_BROKEN_PIPE. The pipe took its 4,096 bytes in 32
       // hand-overs, so the 33rd is refused: up to byte 4,224, which is data
       // byte 4,180, block 5 step 100.
-      {"reader of a Windows pipe gone", FullPipe("close") + " | sed -n 's/^exit \\([0-9]*\\) .*/\\1/p'", "109",
-       "0005:0064"},
+      {"reader of a Windows pipe gone",
+       FullPipe("close") + " | sed -n 's/^exit \\([0-9]*\\) .*/\\1/p'", "109", "0005:0064"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const CommandResult run = RunShell(c.Script);
-    ASSERT_TRUE(std::regex_match(run.Out, std::regex(std::string("(") + c.Status + ")\n"))) << run.Out;
+    ASSERT_TRUE(std::regex_match(run.Out, std::regex(std::string("(") + c.Status + ")\n")))
+        << run.Out;
     const std::string status = run.Out.substr(0, run.Out.size() - 1);
-    EXPECT_EQ(run.Err, "Runtime error " + std::string(3 - status.size(), '0') + status + " at " + c.Where + ".\r\n");
+    EXPECT_EQ(run.Err, "Runtime error " + std::string(3 - status.size(), '0') + status + " at " +
+                           c.Where + ".\r\n");
   }
 }
 
@@ -145,7 +153,8 @@ TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
   const CommandResult run = RunShell(
       "mkfifo pipe\n"
       "{ while [ ! -e go ]; do sleep 0.1; done; cat > broken.wav; } < pipe &\n" +
-      Tonegen() + " > pipe &\n"
+      Tonegen() +
+      " > pipe &\n"
       "pid=$!\n"
       "i=0\n"
       "while [ \"$(cat /proc/$pid/wchan)\" != anon_pipe_write ] && [ $i -lt 600 ]; do\n"
@@ -171,7 +180,8 @@ TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
 TEST_F(UnderWine, BreakCutsOffABlockedWrite) {
   ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
   const CommandResult run = RunShell(
-      "setsid " + FullPipe("wait") + " &\n"
+      "setsid " + FullPipe("wait") +
+      " &\n"
       "helper=$!\n"
       "i=0\n"
       "while [ ! -e blocked ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
@@ -197,5 +207,7 @@ TEST(WindowsBinary, ImportsOnlySystemDlls) {
   for (std::sregex_iterator it(dump.Out.begin(), dump.Out.end(), import), end; it != end; ++it) {
     imports += (*it)[1].str() + " ";
   }
-  EXPECT_TRUE(std::regex_match(imports, std::regex("((KERNEL32|msvcrt)\\.dll )+", std::regex::icase))) << imports;
+  EXPECT_TRUE(
+      std::regex_match(imports, std::regex("((KERNEL32|msvcrt)\\.dll )+", std::regex::icase)))
+      << imports;
 }
