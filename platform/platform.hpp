@@ -37,7 +37,8 @@ void OsRestoreSignals();
 bool OsBreakPending();
 
 // Writes the failure report to standard error in one write. Its own failure
-// is not reported: the exit status still tells.
+// is not reported, and does not end the process by a signal: the exit
+// status still tells. Only OsExit may follow it.
 void OsWriteReport(const char* text, std::size_t length);
 
 // Ends the process with an 8-bit exit status.

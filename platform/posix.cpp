@@ -31,6 +31,32 @@ int ErrorNumber(int error) {
   }
 }
 
+// A parent left standard output non-blocking and it is full: waits until
+// it can take data. Returns 0 to write again, -1 for a break, or the errno
+// of a wait that failed. SIGINT stays blocked from the test of the flag
+// until ppoll waits, so a break that comes in between cannot be missed and
+// leave the run waiting on a reader that never drains.
+int WaitForRoom() {
+  sigset_t interrupt;
+  sigset_t saved;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, &saved);
+  int outcome = -1;
+  if (BreakSeen == 0) {
+    pollfd room{STDOUT_FILENO, POLLOUT, 0};
+    if (ppoll(&room, 1, nullptr, &saved) >= 0) {
+      outcome = 0;
+    } else if (errno != EINTR) {
+      outcome = errno;
+    } else {
+      outcome = BreakSeen != 0 ? -1 : 0;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return outcome;
+}
+
 }  // namespace
 
 bool OsStdoutIsDevice() {
@@ -38,6 +64,9 @@ bool OsStdoutIsDevice() {
   return fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
+// A break that comes after the caller's last test of the flag and before
+// the write starts is seen only once that write returns: no blocking write
+// can be entered with the flag tested atomically.
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   for (;;) {
     const ssize_t taken = write(STDOUT_FILENO, bytes, count);
@@ -48,11 +77,10 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
       continue;  // some other handler's signal; nothing was written
     }
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      // A parent left the descriptor non-blocking. Wait until it can take
-      // data; whatever poll reports, the next write tells the real outcome.
-      pollfd wait{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&wait, 1, -1) < 0 && errno == EINTR && BreakSeen != 0) return {0, 0};
-      continue;
+      const int waited = WaitForRoom();
+      if (waited < 0) return {0, 0};
+      if (waited > 0) return {0, ErrorNumber(waited)};
+      continue;  // whatever the wait saw, the next write tells the outcome
     }
     return {0, ErrorNumber(error)};
   }
@@ -80,6 +108,15 @@ void OsRestoreSignals() {
 bool OsBreakPending() { return BreakSeen != 0; }
 
 void OsWriteReport(const char* text, std::size_t length) {
+  // The signals' own handling is back by now, and standard error may be the
+  // same gone pipe or full file as standard output. Held back, SIGPIPE and
+  // SIGXFSZ cannot turn a lost report into death by signal; they stay
+  // pending until the process ends, so the exit status still tells.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGPIPE);
+  sigaddset(&held, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
   const ssize_t ignored = write(STDERR_FILENO, text, length);
   static_cast<void>(ignored);
 }

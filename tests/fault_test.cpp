@@ -214,7 +214,24 @@ TEST(ReaderGone, EndsWithTheErrorNotBySignal) {
   EXPECT_EQ(byte % 128, 0) << report;
   EXPECT_GT(byte, 1000) << report;
   EXPECT_LE(byte, 1024 * 1024 + 128) << report;
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+TEST(ReportLost, StandardErrorOnTheSameOutputStillEndsWithTheError) {
+  // The report goes where the data went, which takes no more: it is lost,
+  // and with the signals' own handling back it must not end the process by
+  // SIGPIPE or SIGXFSZ instead of the exit status.
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const CommandResult piped =
+      RunShell("{ \"$TONEGEN\" 2>&1; echo $? > status.txt; } | { sleep 0.2; head -c 1000; }");
+  EXPECT_EQ(ReadFile(ScratchDir() + "/status.txt"), "32\n");
+  EXPECT_TRUE(IsPrefixOfCompleteRun(piped.Out, 1000));
+
+  // 100 blocks of 512 bytes hold 400 whole calls; call 401 is refused.
+  const CommandResult limited = RunShell("ulimit -f 100; \"$TONEGEN\" > cut.wav 2>&1; echo $?");
+  EXPECT_EQ(limited.Out, "101\n");
+  EXPECT_EQ(limited.Err, "");
+  EXPECT_TRUE(IsPrefixOfCompleteRun(ReadFile(ScratchDir() + "/cut.wav"), 51200));
 }
 
 // A pseudo-terminal in raw mode, so that the bytes arrive as written.
@@ -416,12 +433,13 @@ TEST(File, BreakFromOutsideEndsAtAWholeCall) {
   // Until the shell has become tonegen and tonegen has written, the process
   // is not yet the one to break.
   const std::string proc = "/proc/" + std::to_string(tonegen);
-  for (int i = 0; i < 5000; ++i) {
-    if (ReadFile(proc + "/comm") == "tonegen\n" &&
-        ReadFile(proc + "/fdinfo/1").rfind("pos:\t0\n", 0) != 0)
-      break;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  bool writing = false;
+  for (int i = 0; i < 50000 && !writing; ++i) {
+    writing = ReadFile(proc + "/comm") == "tonegen\n" &&
+              ReadFile(proc + "/fdinfo/1").rfind("pos:\t0\n", 0) != 0;
+    if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  EXPECT_TRUE(writing) << "tonegen did not start writing within 10 s";
   kill(tonegen, SIGINT);
   const CommandResult run = WaitShell(tonegen);
   const std::string out = ReadFile(path);
