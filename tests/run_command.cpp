@@ -99,6 +99,13 @@ const std::string& CompleteRun() {
   static const std::string bytes = [] {
     const CommandResult run = RunShell("\"$TONEGEN\" > complete.wav");
     if (run.Status != 0 || !run.Err.empty()) return std::string();
+    // The prefixes are judged against this run, so it must be the right
+    // file, not merely the binary's own deterministic output.
+    const CommandResult digest = RunShell("sha256sum < complete.wav");
+    if (digest.Out.rfind("ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4", 0) !=
+        0) {
+      return std::string();
+    }
     return ReadFile(ScratchDir() + "/complete.wav");
   }();
   return bytes;

@@ -54,7 +54,8 @@ const std::string& ScratchDir();
 std::string ReadFile(const std::string& path);
 
 // The bytes of a complete run to a regular file, made once per test
-// process and kept in the scratch folder.
+// process and kept in the scratch folder; empty unless the run exited 0,
+// said nothing and wrote the file with the known SHA-256.
 const std::string& CompleteRun();
 
 // Whether `out` is exactly the first `length` bytes of a complete run; on a
