@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::size_t FileLength = 16711724;
-
 std::string Hex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string hex;

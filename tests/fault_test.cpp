@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr std::size_t FileLength = 16711724;
-
 struct FaultCase {
   std::string Name;
   std::string Script;  // the binary's standard output is the test's file

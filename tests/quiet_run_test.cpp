@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::size_t FileLength = 16711724;
-
 struct SystemCall {
   std::string Name;
   std::string FirstArgument;

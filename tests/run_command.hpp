@@ -53,6 +53,10 @@ const std::string& ScratchDir();
 // The whole content of a file; empty if it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// The length of a complete run: the 44-byte header and 16,384 blocks of
+// 1,020 data bytes.
+inline constexpr std::size_t FileLength = 16711724;
+
 // The bytes of a complete run to a regular file, made once per test
 // process and kept in the scratch folder; empty unless the run exited 0,
 // said nothing and wrote the file with the known SHA-256.

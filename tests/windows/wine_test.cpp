@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::size_t FileLength = 16711724;
 constexpr const char* FileDigest =
     "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4";
 
