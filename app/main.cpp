@@ -5,19 +5,13 @@
 
 #include "app/end_run.hpp"
 #include "app/output_stream.hpp"
+#include "common/run_length.hpp"
+#include "os_limits.hpp"
 #include "platform/platform.hpp"
 #include "tone/block_events.hpp"
 #include "tone/oscillator.hpp"
 #include "tone/random_source.hpp"
 #include "wave/wave_header.hpp"
-
-namespace {
-
-constexpr std::uint16_t BlockLength = 1020;
-constexpr std::uint16_t BlockCount = 16384;
-constexpr std::uint16_t BlocksAhead = 64;  // 65,280 bytes, about a pipe's capacity
-
-}  // namespace
 
 int main() {
   OsTakeOverSignals();
@@ -32,15 +26,15 @@ int main() {
   // written byte by byte, so that a failed write still ends the run at its
   // own byte. Into a pipe, writes that come in long runs keep the reader
   // busy, rather than waking it after every block.
-  static_assert(BlockCount % BlocksAhead == 0);
-  std::array<std::array<std::uint8_t, BlockLength>, BlocksAhead> blocks{};
+  static_assert(BlockCount % OsBlocksAhead == 0);
+  std::array<std::array<std::uint8_t, BlockLength>, OsBlocksAhead> blocks{};
   for (std::uint16_t first = 1; first <= BlockCount;
-       first = static_cast<std::uint16_t>(first + BlocksAhead)) {
-    for (std::uint16_t i = 0; i < BlocksAhead; ++i) {
+       first = static_cast<std::uint16_t>(first + OsBlocksAhead)) {
+    for (std::uint16_t i = 0; i < OsBlocksAhead; ++i) {
       StepBytes(tone, random, blocks[i]);
       EndBlock(tone, random, static_cast<Int16>(first + i));
     }
-    for (std::uint16_t i = 0; i < BlocksAhead; ++i) {
+    for (std::uint16_t i = 0; i < OsBlocksAhead; ++i) {
       const auto block = static_cast<std::uint16_t>(first + i);
       for (std::uint16_t step = 1; step <= BlockLength; ++step) {
         PutByte(out, blocks[i][step - 1u]);

@@ -18,6 +18,9 @@ struct sigaction SavedInt, SavedPipe, SavedFileSize;
 
 void OnBreak(int /*signal*/) { BreakSeen = 1; }
 
+// ENOSPC ends with 101, so no errno can end as UnlistedErrorStatus itself.
+static_assert(ENOSPC == UnlistedErrorStatus);
+
 int ErrorNumber(int error) {
   switch (error) {
     case ENOSPC:
@@ -27,7 +30,7 @@ int ErrorNumber(int error) {
     case EIO:
       return DeviceErrorBase + WriteFaultCode;
     default:
-      return error;
+      return StatusForSystemError(error);
   }
 }
 

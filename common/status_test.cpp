@@ -1,0 +1,18 @@
+#include "common/status.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+TEST(StatusForSystemError, OnlyNumbersThatStandForThemselvesPassThrough) {
+  struct Case {
+    std::int64_t Number;
+    int Status;
+  };
+  const Case cases[] = {
+      {1, 1},     {9, 9},    {32, 32},  {100, 100}, {102, 102}, {149, 149},      {182, 182},
+      {254, 254}, {0, 28},   {-1, 28},  {101, 28},  {150, 28},  {160, 28},       {181, 28},
+      {255, 28},  {256, 28}, {512, 28}, {4095, 28}, {524, 28},  {65536 + 9, 28},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StatusForSystemError(c.Number), c.Status) << c.Number;
+}
