@@ -1,5 +1,6 @@
 #include "app/end_run.hpp"
 
+#include "common/status.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -36,7 +37,10 @@ void FormatReport(char (&text)[ReportLength], int error, Location where) {
 
 void EndRun(OutputStream& out, int status, bool failed, Location where) {
   Finish(out);
-  if (!failed && out.Error != 0) {
+  if (out.Broken) {
+    status = BreakExitStatus;
+    failed = false;
+  } else if (!failed && out.Error != 0) {
     status = out.Error;
     failed = true;
   }
@@ -50,3 +54,8 @@ void EndRun(OutputStream& out, int status, bool failed, Location where) {
 }
 
 void FailRun(OutputStream& out, int error, Location where) { EndRun(out, error, true, where); }
+
+void EndStopped(OutputStream& out, Location where) {
+  if (out.Broken) EndRun(out, BreakExitStatus, false, {});
+  FailRun(out, out.Error, where);
+}

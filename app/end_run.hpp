@@ -21,8 +21,13 @@ void FormatReport(char (&text)[ReportLength], int error, Location where);
 // Finishes the output, gives back the signal handling, writes the report
 // when a failure ended the run, and exits with `status`. At the normal end
 // `where` names the last byte, to which a failure of the final hand-over is
-// reported: that failure is never passed off as success.
+// reported: that failure is never passed off as success. A break met by
+// that hand-over ends the run as a break.
 [[noreturn]] void EndRun(OutputStream& out, int status, bool failed, Location where);
 
 // Ends the run after a failed write at `where`, with `error` as exit status.
 [[noreturn]] void FailRun(OutputStream& out, int error, Location where);
+
+// Ends the run once the stream has stopped at the byte `where`: with the
+// break's status and no report, or as the failure of that byte.
+[[noreturn]] void EndStopped(OutputStream& out, Location where);

@@ -1,6 +1,5 @@
 #include "app/output_stream.hpp"
 
-#include "app/end_run.hpp"
 #include "common/status.hpp"
 #include "platform/platform.hpp"
 
@@ -9,6 +8,7 @@ void SetUpOutput(OutputStream& out) {
   out.HandOverAt = out.IsDevice ? 1 : BufferSize;
   out.Count = 0;
   out.Error = 0;
+  out.Broken = false;
 }
 
 void HandOver(OutputStream& out) {
@@ -17,9 +17,15 @@ void HandOver(OutputStream& out) {
   // A break takes effect here and only here: before the write, after it, or
   // because it cut the write off. The buffer is already empty, so the end
   // path hands over nothing more.
-  if (OsBreakPending()) EndRun(out, BreakExitStatus, false, {});
+  if (OsBreakPending()) {
+    out.Broken = true;
+    return;
+  }
   const OsWriteOutcome outcome = OsWriteStdout(out.Buffer, count);
-  if (OsBreakPending()) EndRun(out, BreakExitStatus, false, {});
+  if (OsBreakPending()) {
+    out.Broken = true;
+    return;
+  }
 
   if (outcome.Error != 0) {
     out.Error = outcome.Error;

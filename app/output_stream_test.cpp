@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/end_run.hpp"
+#include "app/run.hpp"
 #include "common/status.hpp"
 #include "platform/memory.hpp"
 
@@ -20,7 +23,7 @@ class Output : public ::testing::Test {
   static std::size_t PutCounting(OutputStream& out, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       PutByte(out, static_cast<std::uint8_t>(i));
-      if (out.Error != 0) return i + 1;
+      if (Stopped(out)) return i + 1;
     }
     return count;
   }
@@ -94,29 +97,102 @@ TEST_F(Output, RefusalsAndShortCounts) {
   }
 }
 
-TEST_F(Output, FailedHandOverIsNeverRetried) {
-  Memory().Script[1] = {0, 160, false};
+TEST_F(Output, PutBytesMakesTheHandOversOfOnePutBytePerByte) {
+  // Runs of the block's length after the header's 44 bytes cross the
+  // 128-byte boundaries at every offset; each case stops, or not, at a
+  // different hand-over, on a file and on a device.
+  struct Case {
+    bool Device;
+    std::size_t Call;  // the hand-over that fails or meets a break, 0 for none
+    ScriptedWrite Outcome;
+  };
+  const Case cases[] = {
+      {false, 0, {}},
+      {false, 1, {0, 28, false}},
+      {false, 9, {100, 0, false}},
+      {false, 17, {128, 0, true}},
+      {true, 0, {}},
+      {true, 45, {0, 5, false}},
+      {true, 1065, {1, 0, true}},
+  };
+  for (const Case& c : cases) {
+    auto run = [&c](bool aRunAtATime) {
+      Memory() = MemoryPlatform{};
+      Memory().IsDevice = c.Device;
+      if (c.Call != 0) Memory().Script[c.Call] = c.Outcome;
+      OutputStream out;
+      SetUpOutput(out);
+      std::vector<std::uint8_t> bytes(5 * 1020);
+      for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+      std::size_t put = PutCounting(out, 44);
+      for (std::size_t at = 0; at < bytes.size() && !Stopped(out); at += 1020) {
+        const std::span<const std::uint8_t> block(bytes.data() + at, 1020);
+        if (aRunAtATime) {
+          put += PutBytes(out, block);
+        } else {
+          for (const std::uint8_t byte : block) {
+            PutByte(out, byte);
+            ++put;
+            if (Stopped(out)) break;
+          }
+        }
+      }
+      return std::make_tuple(put, out.Error, out.Broken, out.Count, Memory().Calls, Memory().Taken);
+    };
+    EXPECT_EQ(run(true), run(false)) << "device " << c.Device << " call " << c.Call;
+  }
+}
+
+TEST_F(Output, FailedHandOverIsNeverRetriedAndNamesItsByte) {
+  // The second hand-over of a file is bytes 129..256 of the file, and
+  // byte 256 is the 212th data byte of block 1.
+  Memory().Script[2] = {0, 160, false};
   OutputStream out;
   SetUpOutput(out);
-  PutCounting(out, 128);
-  EXPECT_EQ(Ended(out, out.Error, true, {1, 128}), 160);
-  EXPECT_EQ(Memory().Calls.size(), 1u);
-  EXPECT_EQ(Memory().Report, "Runtime error 160 at 0001:0080.\r\n");
+  ToneState tone;
+  RandomSource random;
+  int status = -1;
+  try {
+    WriteHeader(out);
+    WriteBlocks(out, tone, random);
+  } catch (const ProcessEnded& ended) {
+    status = ended.Status;
+  }
+  EXPECT_EQ(status, 160);
+  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>{128, 128}));
+  EXPECT_EQ(Memory().Taken.size(), 128u);
+  EXPECT_EQ(Memory().Report, "Runtime error 160 at 0001:00D4.\r\n");
 }
 
 TEST_F(Output, BreakDuringAHandOverEndsTheRunWithNothingMore) {
   Memory().Script[2] = {128, 0, true};
   OutputStream out;
   SetUpOutput(out);
-  int status = -1;
-  try {
-    PutCounting(out, 1000);
-  } catch (const ProcessEnded& ended) {
-    status = ended.Status;
-  }
-  EXPECT_EQ(status, BreakExitStatus);
+  EXPECT_EQ(PutCounting(out, 1000), 256u);
+  EXPECT_TRUE(out.Broken);
+  EXPECT_EQ(Ended(out, out.Error, true, {1, 1}), BreakExitStatus);
   EXPECT_EQ(Memory().Calls.size(), 2u);
   EXPECT_EQ(Memory().Taken, Counting(0, 256));
+  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "exit"})) << "no report";
+}
+
+TEST_F(Output, BreakPendingBeforeTheWriteMakesNoWrite) {
+  Memory().BreakPending = true;
+  OutputStream out;
+  SetUpOutput(out);
+  EXPECT_EQ(PutCounting(out, 1000), 128u);
+  EXPECT_TRUE(out.Broken);
+  EXPECT_EQ(Ended(out, 0, false, {16384, 1020}), BreakExitStatus);
+  EXPECT_TRUE(Memory().Calls.empty());
+  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "exit"})) << "no report";
+}
+
+TEST_F(Output, BreakInTheFinalHandOverEndsAsABreak) {
+  Memory().Script[1] = {44, 0, true};
+  OutputStream out;
+  SetUpOutput(out);
+  PutCounting(out, 44);
+  EXPECT_EQ(Ended(out, 0, false, {16384, 1020}), BreakExitStatus);
   EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "exit"})) << "no report";
 }
 

@@ -89,11 +89,20 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   }
 }
 
+// The signals whose handling the run takes over.
+const int TakenOver[] = {SIGINT, SIGPIPE, SIGXFSZ};
+
 void OsTakeOverSignals() {
-  struct sigaction onBreak {};
-  onBreak.sa_handler = OnBreak;  // no SA_RESTART: a break cuts the write off
-  sigemptyset(&onBreak.sa_mask);
-  sigaction(SIGINT, &onBreak, &SavedInt);
+  // A SIGINT that is ignored at start, as in a background job of a script,
+  // was meant to be ignored: a Ctrl-C for the foreground must leave this
+  // run alone. It stays ignored, and the run completes.
+  sigaction(SIGINT, nullptr, &SavedInt);
+  if (SavedInt.sa_handler != SIG_IGN) {
+    struct sigaction onBreak {};
+    onBreak.sa_handler = OnBreak;  // no SA_RESTART: a break cuts the write off
+    sigemptyset(&onBreak.sa_mask);
+    sigaction(SIGINT, &onBreak, nullptr);
+  }
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -103,6 +112,14 @@ void OsTakeOverSignals() {
 }
 
 void OsRestoreSignals() {
+  // By now the run has decided how it ends. The signals are held back
+  // before their handling is given back, so that one arriving from here on
+  // stays pending until the process ends and cannot turn the decided exit
+  // status, or a lost report, into death by signal.
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : TakenOver) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
   sigaction(SIGINT, &SavedInt, nullptr);
   sigaction(SIGPIPE, &SavedPipe, nullptr);
   sigaction(SIGXFSZ, &SavedFileSize, nullptr);
@@ -111,15 +128,9 @@ void OsRestoreSignals() {
 bool OsBreakPending() { return BreakSeen != 0; }
 
 void OsWriteReport(const char* text, std::size_t length) {
-  // The signals' own handling is back by now, and standard error may be the
-  // same gone pipe or full file as standard output. Held back, SIGPIPE and
-  // SIGXFSZ cannot turn a lost report into death by signal; they stay
-  // pending until the process ends, so the exit status still tells.
-  sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGPIPE);
-  sigaddset(&held, SIGXFSZ);
-  sigprocmask(SIG_BLOCK, &held, nullptr);
+  // Standard error may be the same gone pipe or full file as standard
+  // output; SIGPIPE and SIGXFSZ are held back since OsRestoreSignals, so
+  // the exit status still tells.
   const ssize_t ignored = write(STDERR_FILENO, text, length);
   static_cast<void>(ignored);
 }

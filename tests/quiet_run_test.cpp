@@ -67,7 +67,8 @@ TEST(QuietRun, OnlyWritesOnceStarted) {
     // The sanitizers' own sigaction asks after the alternate signal stack.
     const bool sanitizerQuery =
         SanitizerBuild && c.Name == "sigaltstack" && c.FirstArgument == "NULL";
-    const bool fine = c.Name == "rt_sigaction" || c.Name == "exit_group" || sanitizerQuery ||
+    const bool fine = c.Name == "rt_sigaction" || c.Name == "rt_sigprocmask" ||
+                      c.Name == "exit_group" || sanitizerQuery ||
                       (onStandardOutput.count(c.Name) != 0 && c.FirstArgument == "1");
     if (!fine) unexpected += c.Line + "\n";
   }
