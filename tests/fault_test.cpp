@@ -53,6 +53,12 @@ std::string Probe(const std::string& faults) {
   return WithWriteProbe() + "WRITE_PROBE_FAULTS='" + faults + "' \"$TONEGEN\"";
 }
 
+// The same, and the listed signals arriving once the run has decided how it
+// ends: at the report and at the exit.
+std::string ProbeLate(const std::string& faults, const std::string& late) {
+  return "WRITE_PROBE_LATE='" + late + "' " + Probe(faults);
+}
+
 // Keeps what a case measured in the test's record (--gtest_output), so
 // that a table of the cases can be made from a run of the suite.
 void Measured(int status, const std::string& report, std::size_t written) {
@@ -117,6 +123,22 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"HighestErrorNumber", Inject("error=EHWPOISON:when=3"), 133, "0001:0154", 256}),
     CaseName);
 
+// Error numbers that cannot be the exit status as they are: too large for
+// 8 bits (256 and 512 would end as success, 4095 as a break, 524 as 12), or
+// equal to a status with a meaning of its own (ENETUNREACH is 101, a short
+// write's). Each ends with 28, which no other outcome gives.
+INSTANTIATE_TEST_SUITE_P(
+    Unlisted, OnAFile,
+    ::testing::Values(FaultCase{"Error256", Inject("error=256:when=2"), 28, "0001:00D4", 128},
+                      FaultCase{"Error512", Inject("error=512:when=2"), 28, "0001:00D4", 128},
+                      FaultCase{"Error524", Inject("error=524:when=2"), 28, "0001:00D4", 128},
+                      FaultCase{"Error4095", Inject("error=4095:when=2"), 28, "0001:00D4", 128},
+                      FaultCase{"NetworkUnreachableIs101", Inject("error=ENETUNREACH:when=2"), 28,
+                                "0001:00D4", 128},
+                      FaultCase{"Error160", Inject("error=160:when=2"), 28, "0001:00D4", 128},
+                      FaultCase{"Error255", Inject("error=255:when=2"), 28, "0001:00D4", 128}),
+    CaseName);
+
 // The calls that strace cannot count to: the last 128-byte one and the
 // 44-byte one that Finish makes, whose failure is never passed off as
 // success.
@@ -158,6 +180,39 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"InTheFinalCall", Probe("130561:signal=2"), 255, "", FileLength}),
     CaseName);
 
+// A SIGINT that is ignored when the program starts was meant to be: the
+// run keeps it ignored and completes, however the signal comes. A shell
+// without job control starts a background job with SIGINT ignored.
+INSTANTIATE_TEST_SUITE_P(
+    InheritedBreak, OnAFile,
+    ::testing::Values(
+        FaultCase{"DefaultEndsTheRun", Probe("3:signal=2"), 255, "", 384},
+        FaultCase{"IgnoredByTrap", "trap '' INT; " + Probe("3:signal=2"), 0, "", FileLength},
+        FaultCase{"IgnoredInABackgroundJob", Probe("3:signal=2") + " & wait $!", 0, "", FileLength},
+        FaultCase{"IgnoredAndCuttingACallOff",
+                  "trap '' INT; " + Inject("error=EINTR:signal=SIGINT:when=1000"), 0, "",
+                  FileLength},
+        FaultCase{"IgnoredInABackgroundJobUnderStrace",
+                  Inject("signal=SIGINT:when=1000") + " & wait $!", 0, "", FileLength}),
+    CaseName);
+
+// Once the run has decided how it ends, no signal changes it: a SIGINT,
+// SIGPIPE or SIGXFSZ that comes as the report is written or as the process
+// exits, after their handling has been given back, leaves the status, the
+// report and the output as they were.
+INSTANTIATE_TEST_SUITE_P(
+    LateSignal, OnAFile,
+    ::testing::Values(
+        FaultCase{"BreakAfterACompleteRun", ProbeLate("", "2"), 0, "", FileLength},
+        FaultCase{"ReaderGoneAfterACompleteRun", ProbeLate("", "13"), 0, "", FileLength},
+        FaultCase{"SizeLimitAfterACompleteRun", ProbeLate("", "25"), 0, "", FileLength},
+        FaultCase{"BreakAfterAFailure", ProbeLate("3:error=5", "2"), 160, "0001:0154", 256},
+        FaultCase{"AllThreeAfterAFailure", ProbeLate("3:error=5", "2,13,25"), 160, "0001:0154",
+                  256},
+        FaultCase{"BreakAfterABreak", ProbeLate("3:signal=2", "2"), 255, "", 384},
+        FaultCase{"ReaderGoneAfterABreak", ProbeLate("3:signal=2", "13,25"), 255, "", 384}),
+    CaseName);
+
 // Not failures: a call cut off by some other signal, and an output that is
 // momentarily full, are made again and nothing is lost. (In the last case
 // the three calls made again shift the count: call 130,564 is the final
@@ -177,6 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"StandardOutputClosed", "\"$TONEGEN\" >&-", 9, "0001:0054", 0},
                       FaultCase{"FullDevice", "\"$TONEGEN\" > /dev/full", 101, "0000:0001", 0}),
     CaseName);
+
+TEST(SmallStack, IsEnoughForACompleteRun) {
+  if (SanitizerBuild) GTEST_SKIP() << "the sanitizers' runtime needs a larger stack of its own";
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const CommandResult run = RunShell("ulimit -s 64; \"$TONEGEN\"");
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_TRUE(IsPrefixOfCompleteRun(run.Out, FileLength));
+}
 
 TEST(FileSizeLimit, KeepsWhatWasThereAndCutsTheCallShort) {
   // Three bytes already in the file put tonegen's calls off the 512-byte

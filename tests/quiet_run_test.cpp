@@ -197,9 +197,8 @@ TEST_P(Dispositions, PutBackAsTheyWere) {
   }
   // During the run a break only marks itself (no restart, so that it cuts a
   // write off), and a vanished reader or a size limit shows as an error.
-  if (c.Inherited == "dfl") {
-    EXPECT_EQ(log["SIGINT.run"], "handler");
-  }
+  // A SIGINT ignored at start stays ignored through the run.
+  EXPECT_EQ(log["SIGINT.run"], c.Inherited == "dfl" ? "handler" : "ign");
   EXPECT_EQ(log["SIGPIPE.run"], "ign");
   EXPECT_EQ(log["SIGXFSZ.run"], "ign");
 }

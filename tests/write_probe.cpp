@@ -14,6 +14,9 @@
 //                         signal=S  write, then raise signal S.
 //   WRITE_PROBE_LOG     a file that gets one line of "key=value" words when
 //                       the process ends.
+//   WRITE_PROBE_LATE    "S[,S...]": signals raised after the run has decided
+//                       how it ends, as the report is written and again as
+//                       the process exits.
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -38,6 +41,9 @@ constexpr int MaxFaults = 8;
 Fault Faults[MaxFaults];
 int FaultCount = 0;
 const char* LogPath = nullptr;
+constexpr int MaxLate = 4;
+int Late[MaxLate];
+int LateCount = 0;
 
 unsigned long Writes = 0;     // calls on descriptor 1
 unsigned long Again = 0;      // of those, refused with EAGAIN
@@ -68,6 +74,18 @@ bool Skip(const char*& at, const char* word) {
   if (std::strncmp(at, word, length) != 0) return false;
   at += length;
   return true;
+}
+
+void ParseLate(const char* at) {
+  while (*at != '\0' && LateCount < MaxLate) {
+    Late[LateCount++] = static_cast<int>(ParseNumber(at));
+    if (*at == ',') ++at;
+  }
+  if (*at != '\0') std::abort();
+}
+
+void RaiseLate() {
+  for (int i = 0; i < LateCount; ++i) raise(Late[i]);
 }
 
 void ParseFaults(const char* at) {
@@ -173,6 +191,7 @@ __attribute__((constructor)) void Start() {
   Snapshot(AtStart);
   if (const char* faults = std::getenv("WRITE_PROBE_FAULTS")) ParseFaults(faults);
   LogPath = std::getenv("WRITE_PROBE_LOG");
+  if (const char* late = std::getenv("WRITE_PROBE_LATE")) ParseLate(late);
 }
 
 __attribute__((destructor)) void Stop() { WriteLog(); }
@@ -181,7 +200,10 @@ __attribute__((destructor)) void Stop() { WriteLog(); }
 
 extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
   if (fd != STDOUT_FILENO) {
-    if (fd == STDERR_FILENO) Snapshot(AtReport);
+    if (fd == STDERR_FILENO) {
+      Snapshot(AtReport);
+      RaiseLate();
+    }
     return static_cast<ssize_t>(syscall(SYS_write, fd, bytes, count));
   }
   Snapshot(InRun);
@@ -215,6 +237,7 @@ extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
 
 extern "C" void _exit(int status) {
   WriteLog();
+  RaiseLate();
   syscall(SYS_exit_group, status);
   __builtin_unreachable();
 }
