@@ -27,10 +27,13 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count);
 // Put the program's own handling of the console break in place for the run,
 // make a device error fail the write rather than ask the user, and make a
 // vanished reader or a file-size limit show as a failed write rather than
-// end the process without a word.
+// end the process without a word. A console break that the process was
+// started with ignored stays ignored.
 void OsTakeOverSignals();
 
-// Give back what OsTakeOverSignals replaced, exactly as it was.
+// Give back what OsTakeOverSignals replaced, as it was, once the run has
+// decided how it ends: a signal or event that arrives from then on cannot
+// change the exit status or end the process before OsExit.
 void OsRestoreSignals();
 
 // Whether a console break has arrived since OsTakeOverSignals.

@@ -28,8 +28,14 @@ HANDLE RunThread = nullptr;
 
 UINT SavedErrorMode = 0;
 
+// Set once the run has decided how it ends: from then on the handler takes
+// the events and does nothing, so that a late one cannot end the process
+// with STATUS_CONTROL_C_EXIT in place of the decided status.
+std::atomic<bool> Decided{false};
+
 BOOL WINAPI OnBreak(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (Decided) return TRUE;
   BreakSeen = true;
   if (RunThread != nullptr) CancelSynchronousIo(RunThread);
   return TRUE;  // handled: the run ends itself at its next hand-over
@@ -62,13 +68,20 @@ void OsTakeOverSignals() {
   // asking the user.
   SavedErrorMode = GetErrorMode();
   SetErrorMode(SavedErrorMode | SEM_FAILCRITICALERRORS);
+  // A process started with Ctrl-C disabled keeps it so: the system does not
+  // call any handler for CTRL_C_EVENT then, and adding ours does not change
+  // that. Ctrl-Break, which cannot be disabled, still ends the run.
   SetConsoleCtrlHandler(OnBreak, TRUE);
   // A vanished reader already shows as a failed write here; there is no
   // signal to put aside.
 }
 
 void OsRestoreSignals() {
-  SetConsoleCtrlHandler(OnBreak, FALSE);
+  // The handler stays in the list until the process ends, inert: removed,
+  // it would leave a gap before ExitProcess in which the system's own
+  // handling ends the process. Windows has no way to hold an event back as
+  // POSIX holds a signal; an inert handler is what comes nearest.
+  Decided = true;
   SetErrorMode(SavedErrorMode);
 }
 

@@ -3,7 +3,11 @@
 // the pipe is full, so that the program is stuck in a write. Then, as the
 // first argument says:
 //   wait:  creates the file "blocked" and waits for the program to end;
-//   close: closes the pipe, so that the reader has gone.
+//   close: closes the pipe, so that the reader has gone;
+//   ignore: starts the program with Ctrl-C disabled, as a parent's
+//           SetConsoleCtrlHandler(NULL, TRUE) passes on to its children,
+//           creates "blocked", waits for the file "go", and then reads
+//           the pipe to its end.
 // When the program has ended it prints the program's exit status and the
 // number of bytes the pipe held, and writes those bytes to "held.wav". A
 // program still running 20 seconds later is ended and reported as "stuck".
@@ -27,6 +31,8 @@ DWORD Held(HANDLE pipe) {
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const bool close = std::strcmp(argv[1], "close") == 0;
+  const bool ignore = std::strcmp(argv[1], "ignore") == 0;
+  if (ignore) SetConsoleCtrlHandler(nullptr, TRUE);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE reader = nullptr;
   HANDLE writer = nullptr;
@@ -59,6 +65,16 @@ int main(int argc, char** argv) {
                             nullptr));
   }
 
+  std::vector<char> drained;
+  if (ignore) {
+    while (GetFileAttributesA("go") == INVALID_FILE_ATTRIBUTES) Sleep(10);
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(reader, chunk, sizeof chunk, &got, nullptr) != FALSE && got > 0) {
+      drained.insert(drained.end(), chunk, chunk + got);
+    }
+  }
+
   if (WaitForSingleObject(child.hProcess, 20000) == WAIT_TIMEOUT) {
     TerminateProcess(child.hProcess, 1);
     std::puts("stuck");
@@ -66,10 +82,14 @@ int main(int argc, char** argv) {
   }
   DWORD status = 0;
   GetExitCodeProcess(child.hProcess, &status);
-  std::vector<char> bytes(reader != nullptr ? Held(reader) : 0);
+  std::vector<char> bytes(reader != nullptr && !ignore ? Held(reader) : 0);
   DWORD got = 0;
   if (!bytes.empty())
     ReadFile(reader, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  if (ignore) {
+    bytes = drained;
+    got = static_cast<DWORD>(bytes.size());
+  }
   std::FILE* held = std::fopen("held.wav", "wb");
   if (held == nullptr) return 5;
   const bool written = std::fwrite(bytes.data(), 1, got, held) == got;

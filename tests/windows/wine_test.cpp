@@ -196,6 +196,28 @@ TEST_F(UnderWine, BreakCutsOffABlockedWrite) {
   EXPECT_TRUE(ReadFile(ScratchDir() + "/complete.wav").starts_with(held));
 }
 
+// A program started with Ctrl-C disabled keeps it disabled: the Ctrl-C that
+// would cut off the blocked write (as in the test before) is not delivered,
+// and once the pipe is read the run completes.
+TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
+  ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
+  // Wine starts such a program in a session of its own, so it is found by
+  // its own copy's path, which no test running alongside uses.
+  const CommandResult run = RunShell(
+      "copy=ignored-$$.exe\n"
+      "cp \"$TONEGEN\" $copy\n"
+      "setsid \"$WINE\" \"$FULL_PIPE\" ignore \"Z:$(pwd | tr / '\\\\')\\\\$copy\" &\n"
+      "helper=$!\n"
+      "i=0\n"
+      "while [ ! -e blocked ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
+      "kill -INT $(ps -eo pid=,args= | awk -v copy=\"\\\\$copy\" 'index($2, copy) { print $1 }')\n"
+      "touch go\n"
+      "wait $helper\n");
+  EXPECT_EQ(run.Out, "exit 0 held " + std::to_string(FileLength) + "\r\n");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadFile(ScratchDir() + "/held.wav"), ReadFile(ScratchDir() + "/complete.wav"));
+}
+
 // One tonegen.exe that a Windows machine runs as it is: libstdc++ and
 // libgcc are linked in, and it imports only DLLs that come with Windows.
 TEST(WindowsBinary, ImportsOnlySystemDlls) {
