@@ -215,7 +215,7 @@ TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
       "wait $helper\n");
   EXPECT_EQ(run.Out, "exit 0 held " + std::to_string(FileLength) + "\r\n");
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(ReadFile(ScratchDir() + "/held.wav"), ReadFile(ScratchDir() + "/complete.wav"));
+  EXPECT_TRUE(ReadFile(ScratchDir() + "/held.wav") == ReadFile(ScratchDir() + "/complete.wav"));
 }
 
 // One tonegen.exe that a Windows machine runs as it is: libstdc++ and
