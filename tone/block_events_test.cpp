@@ -7,25 +7,39 @@
 #include <vector>
 
 TEST(BlockEvents, FirstBlockOnlySetsRisingAgain) {
-  ToneState tone;
-  RandomSource random;
-  EndBlock(tone, random, 1);
-  EXPECT_EQ(tone.Direction, 1);
-  EXPECT_TRUE(tone.Steady);
-  EXPECT_EQ(tone.Pace, 3);
-  EXPECT_EQ(tone.Span, 17);
-  EXPECT_EQ(random.Seed, 27249) << "four draws, no re-roll";
+  // The draws of block 1 are 33, 12, 0 and 8: only the rise fires. A run has
+  // its level rising by then, so each start here shows that the rise sets
+  // +1 whatever the level did, and that nothing else moves.
+  for (const Int16 direction : {Int16{-1}, Int16{0}, Int16{1}}) {
+    ToneState tone;
+    tone.Direction = direction;
+    RandomSource random;
+    EndBlock(tone, random, 1);
+    EXPECT_EQ(tone.Direction, 1) << "from " << direction;
+    EXPECT_TRUE(tone.Steady);
+    EXPECT_EQ(tone.Pace, 3);
+    EXPECT_EQ(tone.Span, 17);
+    EXPECT_EQ(random.Seed, 27249) << "four draws, no re-roll";
+  }
 }
 
 TEST(BlockEvents, DriftFollowsTheBlockDraws) {
-  ToneState tone;
-  RandomSource random;
-  EndBlock(tone, random, 999);
-  EXPECT_EQ(random.Multiplier, 5377);
-  EndBlock(tone, random, 1000);
-  EXPECT_EQ(random.Multiplier, 5300);
-  EndBlock(tone, random, 16000);
-  EXPECT_EQ(random.Multiplier, 5223);
+  // From the start, the four draws are those of block 1 whatever the
+  // block's number, and with the multiplier 5,377 they leave the seed at
+  // 27,249; a drift made before them would draw with 5,300 instead.
+  struct Case {
+    Int16 Block;
+    Int16 Multiplier;  // after the events
+  };
+  const Case cases[] = {{999, 5377},  {1000, 5300},  {1001, 5377},
+                        {2000, 5300}, {16000, 5300}, {16384, 5377}};
+  for (const Case& c : cases) {
+    ToneState tone;
+    RandomSource random;
+    EndBlock(tone, random, c.Block);
+    EXPECT_EQ(random.Seed, 27249) << "after block " << c.Block;
+    EXPECT_EQ(random.Multiplier, c.Multiplier) << "after block " << c.Block;
+  }
 }
 
 namespace {
