@@ -1,7 +1,7 @@
 // The real binary, run as a user runs it.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <cstdint>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -38,16 +38,19 @@ TEST(CompleteRun, WritesTheWholeFileAndNothingElse) {
 
 TEST(CompleteRun, DigestsOfTheData) {
   ASSERT_EQ(CompleteRun().size(), FileLength);
-  EXPECT_EQ(Sha256Of("cat complete.wav"),
-            "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4");
+  EXPECT_EQ(Sha256Of("cat complete.wav"), FileSha256);
   EXPECT_EQ(Sha256Of("tail -c +45 complete.wav"),
             "3943209e31d9849eb345ffe5cf59b55f0b07d792f99ef05376e354d5b2103631");
   EXPECT_EQ(Sha256Of("tail -c +45 complete.wav | head -c 1020000"),
             "02fd79c8b2960701bfb0c0289d0bba530c6f788e48d51f2b7f56a897ffe20c79");
 
-  const std::string& data = CompleteRun();
-  const auto* bytes = reinterpret_cast<const Bytef*>(data.data() + 44);
-  EXPECT_EQ(crc32(crc32(0, nullptr, 0), bytes, static_cast<uInt>(data.size() - 44)), 0x3DC6AB03u);
+  // gzip ends its stream with the CRC-32 of what it was given, in the four
+  // bytes before the length, least significant first.
+  const CommandResult gzip = RunShell("tail -c +45 complete.wav | gzip -1 | tail -c 8");
+  ASSERT_EQ(gzip.Out.size(), 8u) << gzip.Err;
+  std::uint32_t crc = 0;
+  for (std::size_t i = 4; i-- > 0;) crc = crc << 8 | static_cast<unsigned char>(gzip.Out[i]);
+  EXPECT_EQ(crc, 0x3DC6AB03u);
 }
 
 TEST(CompleteRun, HeaderAndEnds) {
@@ -83,6 +86,7 @@ TEST(CompleteRun, SameBytesEveryRunAndThroughAPipe) {
 }
 
 TEST(CompleteRun, WritesWholeBuffersToAFile) {
+  NEED_TOOLS("strace");
   const CommandResult run = RunShell(
       "strace -qq -e trace=write -e signal=none -s 0 -o trace.txt \"$TONEGEN\" > traced.wav; echo $?");
   ASSERT_EQ(run.Out, "0\n") << run.Err;

@@ -13,19 +13,19 @@
 // file-size limits, from real devices and descriptors, and from the suite's
 // own write probe for the late calls and for several faults in one run.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/run_command.hpp"
@@ -80,6 +80,7 @@ void ExpectCase(const FaultCase& c, const CommandResult& run, const std::string&
 class OnAFile : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(OnAFile, EndsAtTheFault) {
+  NEED_TOOLS(ToolsIn(GetParam().Script));
   ASSERT_EQ(CompleteRun().size(), FileLength);
   const CommandResult run = RunShell(GetParam().Script);
   ExpectCase(GetParam(), run, run.Out);
@@ -251,51 +252,6 @@ TEST(FileSizeLimit, KeepsWhatWasThereAndCutsTheCallShort) {
   ExpectCase({"", "", 101, "0001:03D4", 1021}, run, run.Out.substr(3));
 }
 
-TEST(ReaderGone, EndsWithTheErrorNotBySignal) {
-  // The reader starts late, so the pipe has filled and the writer waits;
-  // head then takes its 1,000 bytes and goes, and the next call fails.
-  ASSERT_EQ(CompleteRun().size(), FileLength);
-  const auto started = std::chrono::steady_clock::now();
-  const CommandResult run = RunShell(
-      "{ \"$TONEGEN\" 2> report.txt; echo $? > status.txt; } | { sleep 0.2; head -c 1000; }");
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(ReadFile(ScratchDir() + "/status.txt"), "32\n");
-  EXPECT_TRUE(IsPrefixOfCompleteRun(run.Out, 1000));
-  Measured(std::atoi(ReadFile(ScratchDir() + "/status.txt").c_str()),
-           ReadFile(ScratchDir() + "/report.txt"), run.Out.size());
-  // Where the writer was depends on the pipe's size (64 KiB by default: call
-  // 513, "0041:0154"); that it stopped early, at the end of a call, does not.
-  const std::string report = ReadFile(ScratchDir() + "/report.txt");
-  std::smatch where;
-  ASSERT_TRUE(std::regex_match(
-      report, where, std::regex("Runtime error 032 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
-      << report;
-  const long block = std::stol(where[1], nullptr, 16);
-  const long step = std::stol(where[2], nullptr, 16);
-  const long byte = 44 + (block - 1) * 1020 + step;
-  EXPECT_EQ(byte % 128, 0) << report;
-  EXPECT_GT(byte, 1000) << report;
-  EXPECT_LE(byte, 1024 * 1024 + 128) << report;
-  EXPECT_LT(took, std::chrono::seconds(30));
-}
-
-TEST(ReportLost, StandardErrorOnTheSameOutputStillEndsWithTheError) {
-  // The report goes where the data went, which takes no more: it is lost,
-  // and with the signals' own handling back it must not end the process by
-  // SIGPIPE or SIGXFSZ instead of the exit status.
-  ASSERT_EQ(CompleteRun().size(), FileLength);
-  const CommandResult piped =
-      RunShell("{ \"$TONEGEN\" 2>&1; echo $? > status.txt; } | { sleep 0.2; head -c 1000; }");
-  EXPECT_EQ(ReadFile(ScratchDir() + "/status.txt"), "32\n");
-  EXPECT_TRUE(IsPrefixOfCompleteRun(piped.Out, 1000));
-
-  // 100 blocks of 512 bytes hold 400 whole calls; call 401 is refused.
-  const CommandResult limited = RunShell("ulimit -f 100; \"$TONEGEN\" > cut.wav 2>&1; echo $?");
-  EXPECT_EQ(limited.Out, "101\n");
-  EXPECT_EQ(limited.Err, "");
-  EXPECT_TRUE(IsPrefixOfCompleteRun(ReadFile(ScratchDir() + "/cut.wav"), 51200));
-}
-
 // A pseudo-terminal in raw mode, so that the bytes arrive as written.
 struct Terminal {
   int Master = -1;
@@ -343,6 +299,7 @@ CommandResult RunOnTerminal(const std::string& script) {
 class OnATerminal : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(OnATerminal, EndsAtTheFault) {
+  NEED_TOOLS(ToolsIn(GetParam().Script));
   ASSERT_EQ(CompleteRun().size(), FileLength);
   const CommandResult run = RunOnTerminal(GetParam().Script);
   ExpectCase(GetParam(), run, run.Out);
@@ -384,57 +341,18 @@ TEST(Terminal, ShortCountIsDoneAndTheRunGoesOn) {
   EXPECT_EQ(run.Out, complete.substr(0, 4) + complete.substr(5, 94));
 }
 
-// Reads `fd` until `limit` bytes have come, pausing `pause` after every
-// `every` bytes; stops early at the end of the stream.
-void ReadSlowly(int fd, std::string& out, std::size_t limit, std::size_t every,
-                std::chrono::microseconds pause) {
+// Reads `fd` until `limit` bytes have come in all, or the stream ends.
+void ReadUpTo(int fd, std::string& out, std::size_t limit) {
   char chunk[4096];
-  std::size_t sincePause = 0;
   while (out.size() < limit) {
     const ssize_t got = read(fd, chunk, std::min(sizeof chunk, limit - out.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
     out.append(chunk, static_cast<std::size_t>(got));
-    sincePause += static_cast<std::size_t>(got);
-    if (sincePause >= every) {
-      std::this_thread::sleep_for(pause);
-      sincePause = 0;
-    }
   }
 }
 
-void ReadToEnd(int fd, std::string& out) {
-  constexpr auto all = static_cast<std::size_t>(-1);
-  ReadSlowly(fd, out, all, all, {});
-}
-
-// Waits until `pid` sits in one of the system calls `numbers`, as
-// /proc/PID/syscall shows; false after five seconds.
-bool WaitInSystemCall(pid_t pid, const std::vector<long>& numbers) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  for (int i = 0; i < 500; ++i) {
-    const std::string now = ReadFile(path);
-    char* end = nullptr;
-    const long number = std::strtol(now.c_str(), &end, 10);
-    if (end != now.c_str())
-      for (const long wanted : numbers)
-        if (number == wanted) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// Whether `pid` ends within five seconds; it is left to be reaped.
-bool EndsSoon(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == pid)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+void ReadToEnd(int fd, std::string& out) { ReadUpTo(fd, out, static_cast<std::size_t>(-1)); }
 
 // The system calls in which a writer waits for a full pipe.
 const std::vector<long> WriteCalls = {SYS_write};
@@ -456,18 +374,35 @@ Pipe OpenPipe(bool nonBlocking) {
   return {fds[0], fds[1]};
 }
 
+// How many bytes are in the pipe, waiting to be read.
+std::size_t Held(const Pipe& pipe) {
+  int held = 0;
+  return ioctl(pipe.Read, FIONREAD, &held) == 0 ? static_cast<std::size_t>(held) : 0;
+}
+
+// The report's location of output byte `byte` (1 is the header's first):
+// the data block and the step in it.
+std::string WhereByte(std::size_t byte) {
+  char text[24];
+  const std::size_t data = byte - 45;
+  std::snprintf(text, sizeof text, "%04zX:%04zX", data / 1020 + 1, data % 1020 + 1);
+  return text;
+}
+
 // The binary writes into a pipe that the test reads for a while and then
 // leaves full; a SIGINT from outside, while it waits in `waitingIn`, ends
-// the run at once, with the pipe still full. The output ends at a whole
-// call and is an exact prefix.
+// the run at once, with the pipe still full: nothing of the waiting call
+// was taken, and nothing more.
 void BreakWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn) {
   ASSERT_EQ(CompleteRun().size(), FileLength);
   const Pipe pipe = OpenPipe(nonBlocking);
   ASSERT_GE(pipe.Read, 0);
+  const std::size_t read = 256 * 1024;
   const pid_t tonegen = StartShell("exec \"$TONEGEN\"", pipe.Write);
   std::string out;
-  ReadSlowly(pipe.Read, out, 256 * 1024, 64 * 1024, std::chrono::milliseconds(2));
+  ReadUpTo(pipe.Read, out, read);
   const bool waiting = WaitInSystemCall(tonegen, waitingIn);
+  const std::size_t held = Held(pipe);
   kill(tonegen, SIGINT);
   const bool ended = EndsSoon(tonegen);
   ReadToEnd(pipe.Read, out);
@@ -478,88 +413,99 @@ void BreakWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn) {
   EXPECT_TRUE(ended) << "the break did not end the run while the pipe stayed full";
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(out.size() % 128, 0u) << out.size();
-  EXPECT_GT(out.size(), 256u * 1024);
-  EXPECT_LT(out.size(), FileLength);
-  EXPECT_TRUE(IsPrefixOfCompleteRun(out, out.size()));
-}
-
-TEST(File, BreakFromOutsideEndsAtAWholeCall) {
-  // The break comes at no chosen moment, mostly between calls; it takes
-  // effect at the next call, whose bytes it drops.
-  ASSERT_EQ(CompleteRun().size(), FileLength);
-  const std::string path = ScratchDir() + "/broken.wav";
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(file, 0);
-  const pid_t tonegen = StartShell("exec \"$TONEGEN\"", file);
-  // Until the shell has become tonegen and tonegen has written, the process
-  // is not yet the one to break.
-  const std::string proc = "/proc/" + std::to_string(tonegen);
-  bool writing = false;
-  for (int i = 0; i < 50000 && !writing; ++i) {
-    writing = ReadFile(proc + "/comm") == "tonegen\n" &&
-              ReadFile(proc + "/fdinfo/1").rfind("pos:\t0\n", 0) != 0;
-    if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  EXPECT_TRUE(writing) << "tonegen did not start writing within 10 s";
-  kill(tonegen, SIGINT);
-  const CommandResult run = WaitShell(tonegen);
-  const std::string out = ReadFile(path);
-  Measured(run.Status, run.Err, out.size());
-  EXPECT_EQ(run.Status, 255);
-  EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(out.size() % 128, 0u) << out.size();
-  EXPECT_LT(out.size(), FileLength);
-  EXPECT_TRUE(IsPrefixOfCompleteRun(out, out.size()));
+  EXPECT_TRUE(IsPrefixOfCompleteRun(out, read + held));
 }
 
 TEST(SlowPipe, BreakFromOutsideWhileAWriteWaits) { BreakWhileWaiting(false, WriteCalls); }
 
 TEST(NonBlockingPipe, BreakFromOutsideWhileWaitingForRoom) { BreakWhileWaiting(true, PollCalls); }
 
-TEST(NonBlockingPipe, ReaderGoneWhileWaitingForRoom) {
-  // The writer waits for room; the reader closes its end instead, and the
-  // next call fails with EPIPE, reported at the end of a call past the
-  // bytes the reader took.
+// The writer fills a pipe and waits in `waitingIn`; then the reader takes
+// 1,000 bytes and goes. The call that waited is refused with EPIPE, which
+// ends the run with 32, not by SIGPIPE, reported at that call's last byte
+// unless `report` is false: the report goes to the same pipe and is lost.
+void ReaderGoneWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn, bool report) {
   ASSERT_EQ(CompleteRun().size(), FileLength);
-  const Pipe pipe = OpenPipe(true);
+  const Pipe pipe = OpenPipe(nonBlocking);
   ASSERT_GE(pipe.Read, 0);
-  const pid_t tonegen = StartShell("exec \"$TONEGEN\"", pipe.Write);
+  const pid_t tonegen =
+      StartShell(report ? "exec \"$TONEGEN\"" : "exec \"$TONEGEN\" 2>&1", pipe.Write);
+  const bool waiting = WaitInSystemCall(tonegen, waitingIn);
+  const std::size_t held = Held(pipe);
   std::string out;
-  ReadSlowly(pipe.Read, out, 1000, 1000, {});
-  const bool waiting = WaitInSystemCall(tonegen, PollCalls);
+  ReadUpTo(pipe.Read, out, 1000);
   close(pipe.Read);
   const bool ended = EndsSoon(tonegen);
   const CommandResult run = WaitShell(tonegen);
   Measured(run.Status, run.Err, out.size());
-  ASSERT_TRUE(waiting) << "the writer never waited in poll";
+  ASSERT_TRUE(waiting) << "the writer never waited in the expected call";
   EXPECT_TRUE(ended);
   EXPECT_EQ(run.Status, 32);
+  EXPECT_EQ(run.Err, report ? ReportLine(32, WhereByte(held + 128)) : "");
   EXPECT_TRUE(IsPrefixOfCompleteRun(out, 1000));
-  std::smatch where;
-  ASSERT_TRUE(std::regex_match(
-      run.Err, where, std::regex("Runtime error 032 at ([0-9A-F]{4}):([0-9A-F]{4})\\.\r\n")))
-      << run.Err;
-  const long byte =
-      44 + (std::stol(where[1], nullptr, 16) - 1) * 1020 + std::stol(where[2], nullptr, 16);
-  EXPECT_EQ(byte % 128, 0) << run.Err;
-  EXPECT_GT(byte, 1000) << run.Err;
 }
 
-TEST(NonBlockingPipe, ReadSlowlyGivesTheCompleteFile) {
-  // The parent left the pipe non-blocking; every time it fills, a write is
-  // refused with EAGAIN, which the probe counts, and made again later.
+TEST(ReaderGone, EndsWithTheErrorNotBySignal) { ReaderGoneWhileWaiting(false, WriteCalls, true); }
+
+TEST(NonBlockingPipe, ReaderGoneWhileWaitingForRoom) {
+  ReaderGoneWhileWaiting(true, PollCalls, true);
+}
+
+TEST(ReportLost, StandardErrorOnTheSameOutputStillEndsWithTheError) {
+  // The report goes where the data went, which takes no more: it is lost,
+  // and with the signals' own handling back it must not end the process by
+  // SIGPIPE or SIGXFSZ instead of the exit status.
+  ReaderGoneWhileWaiting(false, WriteCalls, false);
+
+  // 100 blocks of 512 bytes hold 400 whole calls; call 401 is refused.
+  const CommandResult limited = RunShell("ulimit -f 100; \"$TONEGEN\" > cut.wav 2>&1; echo $?");
+  EXPECT_EQ(limited.Out, "101\n");
+  EXPECT_EQ(limited.Err, "");
+  EXPECT_TRUE(IsPrefixOfCompleteRun(ReadFile(ScratchDir() + "/cut.wav"), 51200));
+}
+
+TEST(File, BreakFromOutsideEndsAtAWholeCall) {
+  // The run stops itself right after its 1,000th call (the write probe
+  // raises SIGSTOP), so the break from outside surely comes in the middle
+  // of it; it takes effect as that call returns, whose bytes are in the
+  // file, and nothing more is written.
+  ASSERT_EQ(CompleteRun().size(), FileLength);
+  const std::string path = ScratchDir() + "/broken.wav";
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const pid_t tonegen =
+      StartShell("export WRITE_PROBE_FAULTS=1000:signal=" + std::to_string(SIGSTOP) + " " +
+                     WithWriteProbe() + "; exec \"$TONEGEN\"",
+                 file);
+  int stopped = 0;
+  const bool paused = waitpid(tonegen, &stopped, WUNTRACED) == tonegen && WIFSTOPPED(stopped);
+  kill(tonegen, SIGINT);
+  kill(tonegen, SIGCONT);
+  const CommandResult run = WaitShell(tonegen);
+  const std::string out = ReadFile(path);
+  Measured(run.Status, run.Err, out.size());
+  ASSERT_TRUE(paused) << "the run did not stop at call 1,000";
+  EXPECT_EQ(run.Status, 255);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_TRUE(IsPrefixOfCompleteRun(out, 128000));
+}
+
+TEST(NonBlockingPipe, ReadLateGivesTheCompleteFile) {
+  // The parent left the pipe non-blocking. The test reads nothing until the
+  // writer, refused with EAGAIN, waits for room, which the probe counts;
+  // then it reads everything, and the refused write is made again.
   ASSERT_EQ(CompleteRun().size(), FileLength);
   const Pipe pipe = OpenPipe(true);
   ASSERT_GE(pipe.Read, 0);
   const pid_t tonegen = StartShell(
       "export WRITE_PROBE_LOG=probe.log " + WithWriteProbe() + "; exec \"$TONEGEN\"", pipe.Write);
+  const bool waiting = WaitInSystemCall(tonegen, PollCalls);
   std::string out;
-  ReadSlowly(pipe.Read, out, 2 * 1024 * 1024, 64 * 1024, std::chrono::milliseconds(2));
   ReadToEnd(pipe.Read, out);
   close(pipe.Read);
   const CommandResult run = WaitShell(tonegen);
   Measured(run.Status, run.Err, out.size());
+  EXPECT_TRUE(waiting) << "the writer never waited in poll";
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
   EXPECT_TRUE(IsPrefixOfCompleteRun(out, FileLength));

@@ -53,6 +53,7 @@ TEST(QuietRun, OnlyWritesOnceStarted) {
   // Once the run has started, it only sets its signals, asks what standard
   // output is, writes to it (and to standard error after a failure), waits
   // for it, and exits: no open, read, mapping or any use of standard input.
+  NEED_TOOLS("strace");
   const std::vector<SystemCall>& calls = TracedRun();
   ASSERT_FALSE(calls.empty()) << "the traced run failed or wrote other bytes";
   const std::size_t start = RunStart(calls);
@@ -82,6 +83,7 @@ TEST(QuietRun, OnlyTheLoaderOpensOrReads) {
   // never touched at all.
   if (SanitizerBuild)
     GTEST_SKIP() << "the sanitizer runtime reads /proc of its own before the program starts";
+  NEED_TOOLS("strace");
   const std::vector<SystemCall>& calls = TracedRun();
   ASSERT_FALSE(calls.empty()) << "the traced run failed or wrote other bytes";
   const std::size_t start = RunStart(calls);
@@ -136,6 +138,7 @@ TEST_P(Allocation, NoneOnceTheRunHasStarted) {
   if (SanitizerBuild)
     GTEST_SKIP()
         << "AddressSanitizer replaces the allocator; a counting one beside it would split the heap";
+  NEED_TOOLS(ToolsIn(GetParam().Script));
   const CommandResult run = RunShell("export ALLOC_PROBE_LOG=alloc.log; " + GetParam().Script);
   EXPECT_EQ(run.Status, GetParam().Status) << run.Err;
   auto log = ReadProbeLog(ScratchDir() + "/alloc.log");
@@ -225,6 +228,7 @@ TEST(WritePattern, OneCallPerByteOnACharacterDevice) {
 
 TEST(Valgrind, NoErrorInACompleteRun) {
   if (SanitizerBuild) GTEST_SKIP() << "valgrind cannot run a program built with AddressSanitizer";
+  NEED_TOOLS("valgrind");
   ASSERT_EQ(CompleteRun().size(), FileLength);
   const CommandResult run =
       RunShell("valgrind -q --error-exitcode=99 --leak-check=full \"$TONEGEN\"");
@@ -235,6 +239,7 @@ TEST(Valgrind, NoErrorInACompleteRun) {
 
 TEST(Valgrind, NoErrorOnTheWayOutOfAFailedRun) {
   if (SanitizerBuild) GTEST_SKIP() << "valgrind cannot run a program built with AddressSanitizer";
+  NEED_TOOLS("valgrind");
   const CommandResult run =
       RunShell("valgrind -q --error-exitcode=99 --leak-check=full \"$TONEGEN\" > /dev/full");
   EXPECT_EQ(run.Status, 101);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 struct CommandResult {
   int Status = -1;  // exit status, or 128 + the signal that ended the shell
@@ -32,6 +33,13 @@ pid_t StartShell(const std::string& script, int out);
 // Waits for a shell started by StartShell and gives its exit status and
 // standard error; its standard output is the caller's.
 CommandResult WaitShell(pid_t child);
+
+// Waits until `pid` sits in one of the system calls `numbers`, as
+// /proc/PID/syscall shows; false if it is not there within a minute.
+bool WaitInSystemCall(pid_t pid, const std::vector<long>& numbers);
+
+// Whether the child `pid` ends within a minute; it is left to be reaped.
+bool EndsSoon(pid_t pid);
 
 // Whether this build of the tests, and so of the binary, has the address
 // and undefined-behaviour sanitizers in it.
@@ -57,9 +65,15 @@ std::string ReadFile(const std::string& path);
 // 1,020 data bytes.
 inline constexpr std::size_t FileLength = 16711724;
 
-// The bytes of a complete run to a regular file, made once per test
-// process and kept in the scratch folder; empty unless the run exited 0,
-// said nothing and wrote the file with the known SHA-256.
+// The SHA-256 of a complete run, as published for tonegen.
+inline constexpr const char* FileSha256 =
+    "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4";
+
+// What a complete run to a regular file wrote, made once per test process
+// and kept in the scratch folder as complete.wav. It is what the binary
+// wrote, right or wrong: the digest test alone holds it to FileSha256, so
+// that a wrong byte shows there and in the header test as itself, while the
+// tests of partial runs still compare with it.
 const std::string& CompleteRun();
 
 // Whether `out` is exactly the first `length` bytes of a complete run; on a
@@ -77,3 +91,24 @@ std::string WithAllocProbe();
 
 // A probe's log, "key=value" words, as a map; empty if there is none.
 std::map<std::string, std::string> ReadProbeLog(const std::string& path);
+
+// The tools a fresh machine may lack. A test that calls one of them skips,
+// naming it, where it is not on the PATH; tests/run-all installs them all
+// and sets TONEGEN_REQUIRE_TOOLS=1, which makes a missing one a failure.
+//
+// MissingTools gives the reason, or nothing when all of `tools` are there;
+// ToolsIn lists the ones that `script` calls.
+std::string MissingTools(const std::vector<std::string>& tools);
+std::vector<std::string> ToolsIn(const std::string& script);
+bool ToolsRequired();
+
+// Ends the test unless every tool named is on the PATH: NEED_TOOLS("strace")
+// or NEED_TOOLS(ToolsIn(script)).
+#define NEED_TOOLS(...)                                                     \
+  do {                                                                      \
+    const std::string missingTools = MissingTools({__VA_ARGS__});           \
+    if (!missingTools.empty()) {                                            \
+      if (ToolsRequired()) FAIL() << missingTools << ", which is required"; \
+      GTEST_SKIP() << missingTools;                                         \
+    }                                                                       \
+  } while (false)

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr const char* FileDigest =
-    "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4";
-
 // The command that runs the program; scripts append their redirections.
 std::string Tonegen() { return "\"$WINE\" \"$TONEGEN\""; }
 
@@ -68,7 +65,7 @@ TEST_F(UnderWine, CompleteRunToAFile) {
   EXPECT_EQ(run.Out, "0\n");
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(ReadFile(ScratchDir() + "/run.wav").size(), FileLength);
-  EXPECT_EQ(Sha256Of("run.wav"), FileDigest);
+  EXPECT_EQ(Sha256Of("run.wav"), FileSha256);
 }
 
 TEST_F(UnderWine, CompleteRunThroughAPipe) {
@@ -76,7 +73,7 @@ TEST_F(UnderWine, CompleteRunThroughAPipe) {
       RunShell("{ " + Tonegen() + "; echo $? > status; } | cat > piped.wav; cat status");
   EXPECT_EQ(run.Out, "0\n");
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(Sha256Of("piped.wav"), FileDigest);
+  EXPECT_EQ(Sha256Of("piped.wav"), FileSha256);
 }
 
 // A refused write ends the run with the system's code, mapped as on every
