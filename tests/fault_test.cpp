@@ -13,7 +13,6 @@
 // file-size limits, from real devices and descriptors, and from the suite's
 // own write probe for the late calls and for several faults in one run.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -341,19 +340,6 @@ TEST(Terminal, ShortCountIsDoneAndTheRunGoesOn) {
   EXPECT_EQ(run.Out, complete.substr(0, 4) + complete.substr(5, 94));
 }
 
-// Reads `fd` until `limit` bytes have come in all, or the stream ends.
-void ReadUpTo(int fd, std::string& out, std::size_t limit) {
-  char chunk[4096];
-  while (out.size() < limit) {
-    const ssize_t got = read(fd, chunk, std::min(sizeof chunk, limit - out.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
-    out.append(chunk, static_cast<std::size_t>(got));
-  }
-}
-
-void ReadToEnd(int fd, std::string& out) { ReadUpTo(fd, out, static_cast<std::size_t>(-1)); }
-
 // The system calls in which a writer waits for a full pipe.
 const std::vector<long> WriteCalls = {SYS_write};
 const std::vector<long> PollCalls = {
@@ -372,12 +358,6 @@ Pipe OpenPipe(bool nonBlocking) {
   if (pipe2(fds, O_CLOEXEC) != 0) return {};
   if (nonBlocking) fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   return {fds[0], fds[1]};
-}
-
-// How many bytes are in the pipe, waiting to be read.
-std::size_t Held(const Pipe& pipe) {
-  int held = 0;
-  return ioctl(pipe.Read, FIONREAD, &held) == 0 ? static_cast<std::size_t>(held) : 0;
 }
 
 // The report's location of output byte `byte` (1 is the header's first):
@@ -402,7 +382,7 @@ void BreakWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn) {
   std::string out;
   ReadUpTo(pipe.Read, out, read);
   const bool waiting = WaitInSystemCall(tonegen, waitingIn);
-  const std::size_t held = Held(pipe);
+  const std::size_t held = Held(pipe.Read);
   kill(tonegen, SIGINT);
   const bool ended = EndsSoon(tonegen);
   ReadToEnd(pipe.Read, out);
@@ -431,7 +411,7 @@ void ReaderGoneWhileWaiting(bool nonBlocking, const std::vector<long>& waitingIn
   const pid_t tonegen =
       StartShell(report ? "exec \"$TONEGEN\"" : "exec \"$TONEGEN\" 2>&1", pipe.Write);
   const bool waiting = WaitInSystemCall(tonegen, waitingIn);
-  const std::size_t held = Held(pipe);
+  const std::size_t held = Held(pipe.Read);
   std::string out;
   ReadUpTo(pipe.Read, out, 1000);
   close(pipe.Read);

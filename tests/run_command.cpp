@@ -1,10 +1,12 @@
 #include "tests/run_command.hpp"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -153,28 +155,49 @@ std::map<std::string, std::string> ReadProbeLog(const std::string& path) {
   return log;
 }
 
-bool WaitInSystemCall(pid_t pid, const std::vector<long>& numbers) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+bool WaitFor(const std::function<bool()>& event) {
   for (int i = 0; i < 6000; ++i) {
-    const std::string now = ReadFile(path);
-    char* end = nullptr;
-    const long number = std::strtol(now.c_str(), &end, 10);
-    if (end != now.c_str() && std::find(numbers.begin(), numbers.end(), number) != numbers.end())
-      return true;
+    if (event()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
 }
 
+bool WaitInSystemCall(pid_t pid, const std::vector<long>& numbers) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  return WaitFor([&] {
+    const std::string now = ReadFile(path);
+    char* end = nullptr;
+    const long number = std::strtol(now.c_str(), &end, 10);
+    return end != now.c_str() && std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+  });
+}
+
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
 bool EndsSoon(pid_t pid) {
-  for (int i = 0; i < 6000; ++i) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == pid)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return WaitFor([pid] { return HasEnded(pid); });
+}
+
+void ReadUpTo(int fd, std::string& out, std::size_t limit) {
+  char chunk[4096];
+  while (out.size() < limit) {
+    const ssize_t got = read(fd, chunk, std::min(sizeof chunk, limit - out.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    out.append(chunk, static_cast<std::size_t>(got));
   }
-  return false;
+}
+
+void ReadToEnd(int fd, std::string& out) { ReadUpTo(fd, out, static_cast<std::size_t>(-1)); }
+
+std::size_t Held(int fd) {
+  int held = 0;
+  return ioctl(fd, FIONREAD, &held) == 0 ? static_cast<std::size_t>(held) : 0;
 }
 
 namespace {

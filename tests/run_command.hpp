@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,12 +35,25 @@ pid_t StartShell(const std::string& script, int out);
 // standard error; its standard output is the caller's.
 CommandResult WaitShell(pid_t child);
 
+// Looks at `event` every 10 ms until it is true; false if it is not within
+// a minute, which no machine is so slow as to need.
+bool WaitFor(const std::function<bool()>& event);
+
 // Waits until `pid` sits in one of the system calls `numbers`, as
 // /proc/PID/syscall shows; false if it is not there within a minute.
 bool WaitInSystemCall(pid_t pid, const std::vector<long>& numbers);
 
-// Whether the child `pid` ends within a minute; it is left to be reaped.
+// Whether the child `pid` has ended, or ends within a minute; it is left to
+// be reaped.
+bool HasEnded(pid_t pid);
 bool EndsSoon(pid_t pid);
+
+// Reads `fd` until `out` holds `limit` bytes, or to the end of the stream.
+void ReadUpTo(int fd, std::string& out, std::size_t limit);
+void ReadToEnd(int fd, std::string& out);
+
+// How many bytes the pipe whose reading end is `fd` holds.
+std::size_t Held(int fd);
 
 // Whether this build of the tests, and so of the binary, has the address
 // and undefined-behaviour sanitizers in it.

@@ -52,11 +52,19 @@ int main(int argc, char** argv) {
   }
   CloseHandle(writer);
 
-  // The program writes 128 bytes at a time, so a full pipe holds at least
-  // its size less one buffer.
-  while (Held(reader) < PipeSize - 128 && WaitForSingleObject(child.hProcess, 10) == WAIT_TIMEOUT) {
+  // Wine counts the bytes of a write that waits for room among those the
+  // pipe holds, so once it holds one of the program's 128-byte buffers more
+  // than its size, the program is inside the write that does not fit.
+  bool full = false;
+  for (int i = 0; i < 2000 && !full; ++i) {
+    full = Held(reader) >= PipeSize + 128;
+    if (!full && WaitForSingleObject(child.hProcess, 10) != WAIT_TIMEOUT) break;
   }
-  Sleep(200);  // into the write that does not fit
+  if (!full) {
+    TerminateProcess(child.hProcess, 1);
+    std::printf("never full: held %lu\n", Held(reader));
+    return 0;
+  }
   if (close) {
     CloseHandle(reader);
     reader = nullptr;

@@ -1,10 +1,12 @@
 // tonegen.exe run under Wine as a Windows user would run it, from a shell
 // with standard output redirected.
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -38,9 +40,11 @@ class UnderWine : public ::testing::Test {
     setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d", 1);  // it would write menus into $HOME
     setenv("FULL_PIPE", TONEGEN_FULL_PIPE, 1);
     if (std::string(TONEGEN_WINE).empty()) {
-      CannotStart() = "Wine is not installed (Debian's wine64 package)";
+      CannotStart() = "needs Wine (Debian's wine64 package; tests/run-all installs it)";
       return;
     }
+    CannotStart() = MissingTools({"flock"});
+    if (!CannotStart().empty()) return;
     const CommandResult probe = RunShell(
         "flock \"$WINEPREFIX.lock\" sh -c 'test -f \"$WINEPREFIX/system.reg\" || \"$WINE\" wineboot --init' "
         "&& \"$WINE\" cmd /c exit 7; echo $?");
@@ -49,7 +53,9 @@ class UnderWine : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!CannotStart().empty()) GTEST_SKIP() << CannotStart();
+    if (CannotStart().empty()) return;
+    if (ToolsRequired()) FAIL() << CannotStart() << ", which is required";
+    GTEST_SKIP() << CannotStart();
   }
 
   static std::string& CannotStart() {
@@ -140,40 +146,46 @@ TEST_F(UnderWine, HungUpTerminalIsADeviceError) {
 }
 
 // Ctrl-C reaches the program as CTRL_C_EVENT (Wine turns SIGINT into it)
-// while it waits on a pipe that nobody reads yet. Wine cannot cut off a
-// write to a Unix pipe, so the run ends when that hand-over is done, with
-// 255 and no report, and nothing more is handed over: what reached the pipe
-// is whole buffers of the complete file.
+// while it waits on a Unix pipe that nobody reads yet. Wine cannot cut off
+// a write to a Unix pipe, so the break takes effect once a hand-over is
+// done. The test reads a page of the pipe at a time, and after each waits
+// until the program has either ended or filled the pipe again: it must end
+// with 255 and no report, before the file is complete, and what reached the
+// pipe is whole buffers of the complete file.
 TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
   ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
-  const CommandResult run = RunShell(
-      "mkfifo pipe\n"
-      "{ while [ ! -e go ]; do sleep 0.1; done; cat > broken.wav; } < pipe &\n" +
-      Tonegen() +
-      " > pipe &\n"
-      "pid=$!\n"
-      "i=0\n"
-      "while [ \"$(cat /proc/$pid/wchan)\" != anon_pipe_write ] && [ $i -lt 600 ]; do\n"
-      "  sleep 0.1; i=$((i + 1))\n"
-      "done\n"
-      "kill -INT $pid\n"
-      "sleep 1\n"  // the break has surely been seen before the write can end
-      "touch go\n"
-      "wait $pid; echo $?\n"
-      "wait\n");
-  EXPECT_EQ(run.Out, "255\n");
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const pid_t wine = StartShell("exec " + Tonegen(), ends[1]);
+  ASSERT_TRUE(WaitInSystemCall(wine, {SYS_write})) << "the program never waited on the pipe";
+  const std::size_t full = Held(ends[0]);
+  kill(wine, SIGINT);
+  std::string out;
+  int pages = 0;
+  bool ended = false;
+  for (bool refilled = true; refilled && !ended && out.size() < FileLength; ++pages) {
+    ReadUpTo(ends[0], out, out.size() + 4096);
+    refilled = WaitFor([&] {
+      ended = HasEnded(wine);
+      return ended || Held(ends[0]) >= full;
+    });
+  }
+  ReadToEnd(ends[0], out);
+  close(ends[0]);
+  const CommandResult run = WaitShell(wine);
+  RecordProperty("pages_read_after_the_break", pages);
+  EXPECT_TRUE(ended) << "still running after " << pages << " pages";
+  EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Err, "");
-
-  const std::string broken = ReadFile(ScratchDir() + "/broken.wav");
-  EXPECT_GT(broken.size(), 0u);
-  EXPECT_LT(broken.size(), FileLength);
-  EXPECT_EQ(broken.size() % 128, 0u) << "a part-filled buffer was handed over";
-  EXPECT_TRUE(ReadFile(ScratchDir() + "/complete.wav").starts_with(broken));
+  EXPECT_LT(out.size(), FileLength);
+  EXPECT_EQ(out.size() % 128, 0u) << "a part-filled buffer was handed over";
+  EXPECT_TRUE(ReadFile(ScratchDir() + "/complete.wav").starts_with(out));
 }
 
 // The same on a Windows pipe, where Wine can cut the blocked write off as
 // Windows does: the run ends at once, while the pipe is still unread.
 TEST_F(UnderWine, BreakCutsOffABlockedWrite) {
+  NEED_TOOLS("setsid", "ps");
   ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
   const CommandResult run = RunShell(
       "setsid " + FullPipe("wait") +
@@ -197,6 +209,7 @@ TEST_F(UnderWine, BreakCutsOffABlockedWrite) {
 // would cut off the blocked write (as in the test before) is not delivered,
 // and once the pipe is read the run completes.
 TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
+  NEED_TOOLS("setsid", "ps");
   ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
   // Wine starts such a program in a session of its own, so it is found by
   // its own copy's path, which no test running alongside uses.
