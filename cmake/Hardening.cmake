@@ -31,10 +31,10 @@ if(TONEGEN_HARDENING AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
   # _FORTIFY_SOURCE needs optimisation, and its checked forms of the libc
   # calls would go round some of the sanitizers' own checks, so it is left
   # out of unoptimised builds and of sanitized ones (CMAKE_CXX_FLAGS asking
-  # for -fsanitize, or TONEGEN_SANITIZE set). The -U first keeps a compiler
+  # for -fsanitize, as the asan preset does). The -U first keeps a compiler
   # that predefines it from warning about the redefinition.
   string(FIND "${CMAKE_CXX_FLAGS}" "-fsanitize" sanitized)
-  if(sanitized EQUAL -1 AND NOT TONEGEN_SANITIZE)
+  if(sanitized EQUAL -1)
     target_compile_options(tonegen_hardening INTERFACE
       "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
     set(TONEGEN_FORTIFIED ON)
