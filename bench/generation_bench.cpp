@@ -1,6 +1,7 @@
-// The cost of generating the whole data stream, with no output: the shipped
-// oscillator against its literal, one-addition-at-a-time form. Prints both
-// rates and, at the end, how many times faster the shipped one is.
+// The cost of generating the whole data stream, with no output: the block
+// form of the oscillator, which the program uses, against its literal,
+// one-addition-at-a-time form. Prints both rates and, at the end, how many
+// times faster the block form is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,28 +12,25 @@
 #include <ostream>
 #include <string>
 
+#include "common/run_length.hpp"
 #include "tone/block_events.hpp"
-#include "tone/literal_tone.hpp"
 #include "tone/oscillator.hpp"
 
 namespace {
-
-constexpr std::size_t BlockLength = 1020;
-constexpr int BlockCount = 16384;
 
 void Shipped(benchmark::State& state) {
   std::array<std::uint8_t, BlockLength> bytes{};
   for (auto _ : state) {
     ToneState tone;
     RandomSource random;
-    for (int block = 1; block <= BlockCount; ++block) {
+    for (int block = 1; block <= int{BlockCount}; ++block) {
       StepBytes(tone, random, bytes);
       benchmark::DoNotOptimize(bytes.data());
       benchmark::ClobberMemory();
       EndBlock(tone, random, static_cast<Int16>(block));
     }
   }
-  state.SetBytesProcessed(state.iterations() * BlockCount * static_cast<std::int64_t>(BlockLength));
+  state.SetBytesProcessed(state.iterations() * std::int64_t{DataLength});
 }
 
 void Literal(benchmark::State& state) {
@@ -40,14 +38,14 @@ void Literal(benchmark::State& state) {
   for (auto _ : state) {
     ToneState tone;
     RandomSource random;
-    for (int block = 1; block <= BlockCount; ++block) {
-      std::generate(bytes.begin(), bytes.end(), [&] { return LiteralStepByte(tone, random); });
+    for (int block = 1; block <= int{BlockCount}; ++block) {
+      std::generate(bytes.begin(), bytes.end(), [&] { return StepByte(tone, random); });
       benchmark::DoNotOptimize(bytes.data());
       benchmark::ClobberMemory();
       EndBlock(tone, random, static_cast<Int16>(block));
     }
   }
-  state.SetBytesProcessed(state.iterations() * BlockCount * static_cast<std::int64_t>(BlockLength));
+  state.SetBytesProcessed(state.iterations() * std::int64_t{DataLength});
 }
 
 // The machine's clock and load move from run to run: the medians of ten

@@ -1,8 +1,6 @@
-// The shipped oscillator against the literal form of its rules: over the
-// whole run, over edge states that the run never reaches, and over a sweep
-// of random states.
-#include "tone/literal_tone.hpp"
-
+// The block form of the oscillator, StepBytes, against the literal form of
+// its rules, StepByte: over the whole run, over edge states that the run
+// never reaches, and over a sweep of random states.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,12 +48,12 @@ std::string Describe(const Generator& g) {
 
 std::vector<std::uint8_t> LiteralBytes(Generator& g, std::size_t count) {
   std::vector<std::uint8_t> bytes(count);
-  std::generate(bytes.begin(), bytes.end(), [&g] { return LiteralStepByte(g.Tone, g.Random); });
+  std::generate(bytes.begin(), bytes.end(), [&g] { return StepByte(g.Tone, g.Random); });
   return bytes;
 }
 
-// Runs `count` steps from `start` both ways: as one StepBytes call and as
-// as many StepByte calls, each held to the literal form.
+// Runs `count` steps from `start` both ways, as one StepBytes call and as
+// as many literal steps.
 void ExpectSameSteps(const Generator& start, std::size_t count) {
   Generator literal = start;
   const std::vector<std::uint8_t> expected = LiteralBytes(literal, count);
@@ -65,12 +63,6 @@ void ExpectSameSteps(const Generator& start, std::size_t count) {
   StepBytes(block.Tone, block.Random, bytes);
   EXPECT_EQ(bytes, expected) << count << " bytes from " << Describe(start);
   EXPECT_TRUE(SameState(literal, block)) << count << " bytes from " << Describe(start);
-
-  Generator single = start;
-  std::generate(bytes.begin(), bytes.end(),
-                [&single] { return StepByte(single.Tone, single.Random); });
-  EXPECT_EQ(bytes, expected) << count << " single steps from " << Describe(start);
-  EXPECT_TRUE(SameState(literal, single)) << count << " single steps from " << Describe(start);
 }
 
 Generator State(Int16 level, Int16 balance, Int16 span, Int16 pace, Int16 direction, bool steady) {
@@ -86,13 +78,11 @@ Generator State(Int16 level, Int16 balance, Int16 span, Int16 pace, Int16 direct
 
 }  // namespace
 
-// The run as the program makes it, a block at a time, and one byte at a
-// time, against the literal steps: every byte, and the state after every
-// block.
+// The run as the program makes it, a block at a time, against the literal
+// steps: every byte, and the state after every block.
 TEST(AgainstLiteral, CompleteRun) {
   Generator literal;
   Generator block;
-  Generator single;
   std::array<std::uint8_t, 1020> bytes{};
   for (int number = 1; number <= 16384; ++number) {
     const Generator before = block;
@@ -100,16 +90,10 @@ TEST(AgainstLiteral, CompleteRun) {
     StepBytes(block.Tone, block.Random, bytes);
     ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()))
         << "block " << number << " from " << Describe(before);
-    std::generate(bytes.begin(), bytes.end(),
-                  [&single] { return StepByte(single.Tone, single.Random); });
-    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()))
-        << "block " << number << " byte by byte";
 
     EndBlock(literal.Tone, literal.Random, static_cast<Int16>(number));
     EndBlock(block.Tone, block.Random, static_cast<Int16>(number));
-    EndBlock(single.Tone, single.Random, static_cast<Int16>(number));
     ASSERT_TRUE(SameState(literal, block)) << "after block " << number;
-    ASSERT_TRUE(SameState(literal, single)) << "after block " << number << " byte by byte";
   }
 }
 

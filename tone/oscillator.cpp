@@ -1,15 +1,44 @@
+// The oscillator in two forms. StepByte is the step exactly as its rules
+// read, one catch-up addition at a time: the form that the tests hold the
+// other to. StepBytes makes a whole run of bytes at once and is what the
+// program uses. It picks one of four regimes by the state at the start of
+// the run; the choice holds for the whole run, because what it rests on
+// (Steady and, while steady, Span, Pace and Direction) changes only between
+// blocks:
+//
+// - Walking (Steady false): Span and Pace change with every byte. The draws
+//   of a chunk are made together; each byte is stepped with its catch-up
+//   counted, not repeated, and the tests at the bounds are made only where
+//   the level can reach a bound.
+// - Steady, Span or Pace negative: the level stays put while the balance
+//   drifts without a catch-up, so the bytes come in long runs of one value,
+//   each filled at once; the few bytes that catch up are stepped singly.
+// - Steady and held (Direction 0), Span and Pace positive: the byte never
+//   changes, and the balance at the end has a closed form.
+// - Steady and moving, Span and Pace positive: what the balance keeps from
+//   one byte to the next stays within 0..Span-1, and the movement follows
+//   from it by one fixed rule, so the bytes are made side by side.
+//
+// Scratch arrays have static storage: the program is single-threaded and
+// never re-enters the oscillator, and a small stack must be enough. What
+// the oscillator puts on the stack is a few locals in each of at most four
+// nested calls.
 #include "tone/oscillator.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "common/run_length.hpp"
+
 namespace {
 
 // The number of catch-up additions that take a negative balance to 0 or
-// more. A positive span climbs to 0; a negative one drives the balance down
-// until it wraps past -32,768, which takes at most 32,768 additions. The
-// counts are exact divisions of non-negative numbers.
+// more. A positive span climbs to 0: ceil(-balance / span) additions. A
+// negative one drives the balance down until it wraps past -32,768, which
+// the addition that takes it below -32,768 does: (balance + 32,768) / -span
+// of them stay at -32,768 or above, and one more wraps. Both divisions are
+// of non-negative 32-bit numbers, and both counts are 1..32,768.
 std::uint16_t CatchUpCount(int balance, int span) {
   if (span > 0) return static_cast<std::uint16_t>((span - 1 - balance) / span);
   if (span < 0) return static_cast<std::uint16_t>((balance + 32768) / -span + 1);
@@ -34,28 +63,17 @@ inline void CatchUp(ToneState& tone, std::uint16_t additions) {
 // Catches up and spends; says whether the catch-up made at most two
 // additions, so moved the level by at most two units.
 inline bool CatchUpAndSpend(ToneState& tone) {
-  // Most bytes need none, one or two additions. Those are chosen between
-  // without a branch, since which of them comes next is hard to predict,
-  // and without a multiplication or division, which would lengthen the
-  // chain from one byte to the next.
-  const std::uint16_t balance = Bits(tone.Balance);
-  const std::uint16_t span = Bits(tone.Span);
-  const auto once = static_cast<std::uint16_t>(balance + span);
-  const auto twice = static_cast<std::uint16_t>(once + span);
-  if ((balance & once & twice & 0x8000u) == 0) [[likely]] {
-    // Masks, all ones where negative. The second addition is made when
-    // both the balance and the balance after one addition are negative;
-    // it is formed from the first so that the chain stays short.
-    const auto negative = static_cast<std::uint16_t>(0u - (balance >> 15u));
-    const auto onceNegative = static_cast<std::uint16_t>(0u - (once >> 15u));
-    const auto addedOnce = static_cast<std::uint16_t>(span & negative);
-    const auto addedTwice = static_cast<std::uint16_t>(addedOnce & onceNegative);
-    const auto spent = static_cast<std::uint16_t>(balance - Bits(tone.Pace));
-    tone.Balance = FromBits(static_cast<std::uint16_t>(spent + addedOnce + addedTwice));
-    const std::uint16_t direction = Bits(tone.Direction);
-    const auto moved =
-        static_cast<std::uint16_t>((direction & negative) + (direction & negative & onceNegative));
-    tone.Level = FromBits(static_cast<std::uint16_t>(Bits(tone.Level) + moved));
+  // Most bytes need none, one or two additions: the sums after one and two
+  // additions, which wrap as the additions do, tell which.
+  const Int16 once = Add(tone.Balance, tone.Span);
+  const Int16 twice = Add(once, tone.Span);
+  if (tone.Balance >= 0 || once >= 0 || twice >= 0) [[likely]] {
+    const Int16 caughtUp = tone.Balance >= 0 ? tone.Balance : once >= 0 ? once : twice;
+    const Int16 moved = tone.Balance >= 0 ? Int16{0}
+                        : once >= 0       ? tone.Direction
+                                          : Add(tone.Direction, tone.Direction);
+    tone.Balance = Sub(caughtUp, tone.Pace);
+    tone.Level = Add(tone.Level, moved);
     return true;
   }
   CatchUp(tone, CatchUpCount(tone.Balance, tone.Span));
@@ -65,7 +83,7 @@ inline bool CatchUpAndSpend(ToneState& tone) {
 
 // Catches up, spends, turns at a bound, and returns the byte: all of a step
 // but the walk.
-inline std::uint8_t Move(ToneState& tone) {
+inline std::uint8_t MoveAndTurn(ToneState& tone) {
   CatchUpAndSpend(tone);
   const std::uint8_t byte = LowByte(tone.Level);
 
@@ -109,13 +127,13 @@ std::size_t BytesClearOfBound(const ToneState& tone, int most) {
 struct SteadyRule {
   int Span;
   int Rest;
-  Int16 Move;  // the whole units, in the direction of travel
-  Int16 MoveOneMore;
+  Int16 Whole;  // the whole units, in the direction of travel
+  Int16 WholeAndOne;
 };
 
 SteadyRule RuleFor(int cost, int span, Int16 direction) {
-  const Int16 move = Mul(FromBits(static_cast<std::uint16_t>(cost / span)), direction);
-  return {span, cost % span, move, Add(move, direction)};
+  const Int16 whole = Mul(FromBits(static_cast<std::uint16_t>(cost / span)), direction);
+  return {span, cost % span, whole, Add(whole, direction)};
 }
 
 // One byte, or one lane's jump, by `rule`. Both outcomes are formed and
@@ -125,11 +143,14 @@ inline Int16 Advance(const SteadyRule& rule, int& unspent, Int16 level) {
   const bool carry = unspent < rule.Rest;
   const int kept = unspent - rule.Rest;
   unspent = carry ? kept + rule.Span : kept;
-  return Add(level, carry ? rule.MoveOneMore : rule.Move);
+  return Add(level, carry ? rule.WholeAndOne : rule.Whole);
 }
 
 constexpr std::size_t SteadyLanes = 16;
-constexpr std::size_t SteadyChunk = 1020;
+constexpr std::size_t SteadyChunk = BlockLength;
+
+std::array<int, SteadyChunk> UnspentAt;
+std::array<Int16, SteadyChunk> LevelAt;
 
 // Bytes that cannot take the level past a bound. Past the first
 // SteadyLanes of them, each byte follows from the one SteadyLanes before
@@ -139,25 +160,23 @@ void StepClear(std::span<std::uint8_t> bytes, int& unspent, Int16& level, int pa
                Int16 direction) {
   const SteadyRule one = RuleFor(pace, span, direction);
   const SteadyRule jump = RuleFor(static_cast<int>(SteadyLanes) * pace, span, direction);
-  std::array<int, SteadyChunk> unspentAt;
-  std::array<Int16, SteadyChunk> levelAt;
   while (!bytes.empty()) {
     const std::size_t count = std::min(bytes.size(), SteadyChunk);
     const std::size_t first = std::min(count, SteadyLanes);
     for (std::size_t i = 0; i < first; ++i) {
       level = Advance(one, unspent, level);
-      unspentAt[i] = unspent;
-      levelAt[i] = level;
+      UnspentAt[i] = unspent;
+      LevelAt[i] = level;
     }
     for (std::size_t i = first; i < count; ++i) {
-      int lane = unspentAt[i - SteadyLanes];
-      levelAt[i] = Advance(jump, lane, levelAt[i - SteadyLanes]);
-      unspentAt[i] = lane;
+      int lane = UnspentAt[i - SteadyLanes];
+      LevelAt[i] = Advance(jump, lane, LevelAt[i - SteadyLanes]);
+      UnspentAt[i] = lane;
     }
-    std::transform(levelAt.begin(), levelAt.begin() + static_cast<std::ptrdiff_t>(count),
+    std::transform(LevelAt.begin(), LevelAt.begin() + static_cast<std::ptrdiff_t>(count),
                    bytes.begin(), LowByte);
-    unspent = unspentAt[count - 1];
-    level = levelAt[count - 1];
+    unspent = UnspentAt[count - 1];
+    level = LevelAt[count - 1];
     bytes = bytes.subspan(count);
   }
 }
@@ -187,18 +206,29 @@ void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
 }
 
 // Steady and held, with Span and Pace positive: the byte never changes, and
-// the balance after n bytes has a closed form. Before the j-th spend the
-// balance has been refilled just often enough to be 0 or more, so by the
-// end it has taken max(0, ceil(((n - 1) * Pace - Balance) / Span)) refills.
+// the balance after n bytes has a closed form. Before the j-th spend
+// (counting from 0) the balance has been refilled just often enough to be 0
+// or more, max(0, ceil((j * Pace - Balance) / Span)) times, which grows
+// with j; so by the last spend it has taken R = max(0, ceil(((n - 1) * Pace
+// - Balance) / Span)) refills, and ends at Balance - n * Pace + R * Span.
+// That fits an Int16: with no refill the balance only fell, from at most
+// 32,767 by n spends that each left it 0 or more before they were made, so
+// it ends at -Pace or above; after a refill it was within 0..Span-1 before
+// the last spend, so it ends within -Pace..Span-1-Pace. Both Span and Pace
+// are 1..32,767. At most BlockLength bytes are taken at a time, so that
+// every term fits 32 bits; there must be at least one, or the count of
+// refills would not be 0.
 void HoldSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
-  const auto count = static_cast<std::int64_t>(bytes.size());
-  const std::int64_t span = tone.Span;
-  const std::int64_t pace = tone.Pace;
-  const std::int64_t balance = tone.Balance;
-  const std::int64_t owed = (count - 1) * pace - balance;
-  const std::int64_t refills = owed > 0 ? (owed + span - 1) / span : 0;
-  tone.Balance = static_cast<Int16>(balance - count * pace + refills * span);
   std::fill(bytes.begin(), bytes.end(), LowByte(tone.Level));
+  const int span = tone.Span;
+  const int pace = tone.Pace;
+  while (!bytes.empty()) {
+    const auto count = static_cast<int>(std::min<std::size_t>(bytes.size(), BlockLength));
+    const int owed = (count - 1) * pace - tone.Balance;
+    const int refills = owed > 0 ? (owed + span - 1) / span : 0;
+    tone.Balance = static_cast<Int16>(tone.Balance - count * pace + refills * span);
+    bytes = bytes.subspan(static_cast<std::size_t>(count));
+  }
 }
 
 // Steady, with Span or Pace negative, the balance mostly drifts without a
@@ -210,7 +240,7 @@ void StepInRuns(ToneState& tone, std::span<std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     if (tone.Balance < 0) {
-      bytes[done++] = Move(tone);
+      bytes[done++] = MoveAndTurn(tone);
       continue;
     }
     const int balance = tone.Balance;
@@ -235,46 +265,43 @@ bool SpendsFromLessThanSpan(const ToneState& tone) {
   return unspent >= 0 && unspent < tone.Span;
 }
 
-constexpr std::size_t WalkChunk = 1020;  // bytes whose draws are made at once
-constexpr std::size_t Lanes = 16;        // two vectors of 16-bit seeds
+constexpr std::size_t WalkChunk = BlockLength;  // bytes whose draws are made at once
+constexpr std::size_t DrawLanes = 16;           // seeds made side by side
 
-// Fills `steps` with the walk's steps, Draw(5) - 2 as 16-bit patterns, of
-// as many draws in order. Lanes draws in a row map the seed x to
-// x * jumpMultiplier + jumpIncrement modulo 65,536, so each seed follows
-// from the one Lanes places before it, and Lanes of them are made side by
+std::array<Int16, 2 * WalkChunk> Steps;
+
+// Fills `steps` with the walk's steps, Draw(5) - 2, of as many draws in
+// order; there must be at least one. DrawLanes draws in a row map the seed
+// x to x * jump.Multiplier + jump.Increment, so each seed follows from the
+// one DrawLanes places before it, and DrawLanes of them are made side by
 // side instead of one after another.
-void DrawSteps(RandomSource& random, std::span<std::uint16_t> steps) {
-  const std::uint32_t multiplier = Bits(random.Multiplier);
-  const std::uint32_t increment = Bits(random.Increment);
-  std::uint32_t seed = Bits(random.Seed);
-  std::uint32_t jumpMultiplier = 1;
-  std::uint32_t jumpIncrement = 0;
-  for (std::size_t i = 0; i < Lanes; ++i) {
-    seed = (seed * multiplier + increment) & 0xFFFFu;
-    if (i < steps.size()) steps[i] = static_cast<std::uint16_t>(seed);
-    jumpMultiplier = (jumpMultiplier * multiplier) & 0xFFFFu;
-    jumpIncrement = (jumpIncrement * multiplier + increment) & 0xFFFFu;
+void DrawSteps(RandomSource& random, std::span<Int16> steps) {
+  RandomSource jump{0, 1, 0};
+  Int16 seed = random.Seed;
+  for (std::size_t i = 0; i < DrawLanes; ++i) {
+    seed = NextSeed(random, seed);
+    if (i < steps.size()) steps[i] = seed;
+    jump.Multiplier = Mul(jump.Multiplier, random.Multiplier);
+    jump.Increment = NextSeed(random, jump.Increment);
   }
-  for (std::size_t i = Lanes; i < steps.size(); ++i) {
-    steps[i] = static_cast<std::uint16_t>(steps[i - Lanes] * jumpMultiplier + jumpIncrement);
+  for (std::size_t i = DrawLanes; i < steps.size(); ++i) {
+    steps[i] = NextSeed(jump, steps[i - DrawLanes]);
   }
-  random.Seed = FromBits(steps.back());
-  std::transform(steps.begin(), steps.end(), steps.begin(), [](std::uint16_t drawn) {
-    return static_cast<std::uint16_t>((drawn ^ 0x8000u) % 5u + 0xFFFEu);
-  });
+  random.Seed = steps.back();
+  std::transform(steps.begin(), steps.end(), steps.begin(),
+                 [](Int16 seed) { return Sub(static_cast<Int16>(Shifted(seed) % 5u), 2); });
 }
 
 void StepWalking(ToneState& state, RandomSource& random, std::span<std::uint8_t> bytes) {
   ToneState tone = state;
-  std::array<std::uint16_t, 2 * WalkChunk> steps;
   while (!bytes.empty()) {
     const std::size_t count = std::min(bytes.size(), WalkChunk);
-    DrawSteps(random, std::span(steps).first(2 * count));
+    DrawSteps(random, std::span(Steps).first(2 * count));
     if (tone.Direction == 0) {
       // Held, the level never moves and never turns.
       for (std::size_t i = 0; i < count; ++i) {
         CatchUpAndSpend(tone);
-        Walk(tone, FromBits(steps[2 * i]), FromBits(steps[2 * i + 1]));
+        Walk(tone, Steps[2 * i], Steps[2 * i + 1]);
       }
       std::fill_n(bytes.begin(), count, LowByte(tone.Level));
     } else {
@@ -282,20 +309,22 @@ void StepWalking(ToneState& state, RandomSource& random, std::span<std::uint8_t>
       while (i < count) {
         // While the level is further from the bound it heads for than two
         // units a byte, only a longer catch-up can take it past, and the
-        // tests at the bounds wait for one.
+        // tests at the bounds wait for one. A byte that made one has had
+        // its walk before its tests: harmless, since the walk changes only
+        // Span and Pace, and the tests read neither.
         const std::size_t clear = i + std::min(count - i, BytesClearOfBound(tone, 2));
         bool turnDue = false;
         while (i < clear && !turnDue) {
           turnDue = !CatchUpAndSpend(tone);
           bytes[i] = LowByte(tone.Level);
-          Walk(tone, FromBits(steps[2 * i]), FromBits(steps[2 * i + 1]));
+          Walk(tone, Steps[2 * i], Steps[2 * i + 1]);
           ++i;
         }
         if (turnDue) {
           TurnAtBounds(tone);
         } else if (i < count) {
-          bytes[i] = Move(tone);
-          Walk(tone, FromBits(steps[2 * i]), FromBits(steps[2 * i + 1]));
+          bytes[i] = MoveAndTurn(tone);
+          Walk(tone, Steps[2 * i], Steps[2 * i + 1]);
           ++i;
         }
       }
@@ -308,11 +337,21 @@ void StepWalking(ToneState& state, RandomSource& random, std::span<std::uint8_t>
 }  // namespace
 
 std::uint8_t StepByte(ToneState& tone, RandomSource& random) {
-  const std::uint8_t byte = Move(tone);
+  while (tone.Balance < 0) {
+    tone.Balance = Add(tone.Balance, tone.Span);
+    tone.Level = Add(tone.Level, tone.Direction);
+  }
+  tone.Balance = Sub(tone.Balance, tone.Pace);
+  const std::uint8_t byte = LowByte(tone.Level);
+
+  if (tone.Direction == 1 && tone.Level > tone.UpperBound) tone.Direction = -1;
+  if (tone.Direction == -1 && tone.Level < tone.LowerBound) tone.Direction = 1;
+
   if (!tone.Steady) {
-    const auto spanStep = static_cast<Int16>(Draw(random, 5) - 2);
-    const auto paceStep = static_cast<Int16>(Draw(random, 5) - 2);
-    Walk(tone, spanStep, paceStep);
+    tone.Span = Add(tone.Span, Sub(Draw(random, 5), 2));
+    if (tone.Span == 0) tone.Span = 1;
+    tone.Pace = Add(tone.Pace, Sub(Draw(random, 5), 2));
+    if (tone.Pace == 0) tone.Pace = 1;
   }
   return byte;
 }
@@ -333,7 +372,8 @@ void StepBytes(ToneState& tone, RandomSource& random, std::span<std::uint8_t> by
     // A balance left high by a negative pace, or by an earlier walk, is
     // first spent down byte by byte.
     std::size_t done = 0;
-    while (done < bytes.size() && !SpendsFromLessThanSpan(local)) bytes[done++] = Move(local);
+    while (done < bytes.size() && !SpendsFromLessThanSpan(local))
+      bytes[done++] = MoveAndTurn(local);
     StepSteadily(local, bytes.subspan(done));
   }
   tone = local;

@@ -20,9 +20,12 @@ struct ToneState {
 };
 
 // Advances the state by one byte and returns the byte to write. Draws twice
-// from the random source (span first, then pace) while the walk is on.
+// from the random source (span first, then pace) while the walk is on. The
+// step exactly as its rules read, one catch-up addition at a time: the
+// form that StepBytes is held to.
 std::uint8_t StepByte(ToneState& tone, RandomSource& random);
 
 // Fills `bytes` with what as many calls of StepByte would return, leaving
-// the state and the random source as those calls would.
+// the state and the random source as those calls would: the form that the
+// program uses, at a fraction of the cost.
 void StepBytes(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes);

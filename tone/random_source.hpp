@@ -12,11 +12,18 @@ struct RandomSource {
   Int16 Increment = 13849;
 };
 
+// The seed that follows `seed`.
+inline Int16 NextSeed(const RandomSource& random, Int16 seed) {
+  return Add(Mul(seed, random.Multiplier), random.Increment);
+}
+
+// The seed as a draw reads it: as signed, shifted up by 32,768 into
+// 0..65,535, which is the same as inverting its top bit and reading it as
+// unsigned.
+inline unsigned Shifted(Int16 seed) { return Bits(seed) ^ 0x8000u; }
+
 // Advances the seed once and returns a number in 0..n-1; n must be positive.
-// The seed is read as signed and shifted up by 32,768, which is the same as
-// inverting its top bit and reading it as unsigned.
 inline Int16 Draw(RandomSource& random, Int16 n) {
-  random.Seed = Add(Mul(random.Seed, random.Multiplier), random.Increment);
-  const unsigned t = Bits(random.Seed) ^ 0x8000u;
-  return static_cast<Int16>(t % static_cast<unsigned>(n));
+  random.Seed = NextSeed(random, random.Seed);
+  return static_cast<Int16>(Shifted(random.Seed) % static_cast<unsigned>(n));
 }
