@@ -1,27 +1,31 @@
-// The floor that tonegen is measured against: the same write calls, made
-// through the same output stream to the same destination, of a buffer filled
-// byte by byte, with nothing generated. No implementation of tonegen can run
-// faster than this.
+// The floor that tonegen is measured against: the same write calls, of the
+// same sizes, to the same destination, from a buffer that is already
+// filled. It pays for nothing per byte, so no implementation of tonegen can
+// run faster than this.
+#include <array>
 #include <cstdint>
 
-#include "app/end_run.hpp"
 #include "app/output_stream.hpp"
+#include "common/run_length.hpp"
 #include "platform/platform.hpp"
 
 namespace {
 
-// The length of tonegen's file: the header and 16,384 blocks of 1,020 bytes.
-constexpr std::uint32_t FileLength = 44 + 16384u * 1020u;
+// tonegen's writes on a file or a pipe: whole buffers, then the rest.
+constexpr std::uint32_t FullWrites = FileLength / BufferSize;
+constexpr std::uint32_t LastWrite = FileLength % BufferSize;
+static_assert(FullWrites == 130560 && LastWrite == 44);
 
 }  // namespace
 
 int main() {
   OsTakeOverSignals();
-  OutputStream out;
-  SetUpOutput(out);
-  for (std::uint32_t i = 0; i < FileLength; ++i) {
-    PutByte(out, static_cast<std::uint8_t>(i));
-    if (out.Error != 0) FailRun(out, out.Error, {});
+  std::array<unsigned char, BufferSize> buffer{};
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<unsigned char>(i);
+  for (std::uint32_t i = 0; i < FullWrites; ++i) {
+    if (OsWriteStdout(buffer.data(), buffer.size()).Taken != buffer.size()) OsExit(1);
   }
-  EndRun(out, 0, false, {});
+  if (OsWriteStdout(buffer.data(), LastWrite).Taken != LastWrite) OsExit(1);
+  OsRestoreSignals();
+  OsExit(0);
 }
