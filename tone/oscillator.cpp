@@ -174,7 +174,7 @@ void StepClear(std::span<std::uint8_t> bytes, int& unspent, Int16& level, int pa
       UnspentAt[i] = lane;
     }
     std::transform(LevelAt.begin(), LevelAt.begin() + static_cast<std::ptrdiff_t>(count),
-                   bytes.begin(), LowByte);
+                   bytes.begin(), [](Int16 level) { return LowByte(level); });
     unspent = UnspentAt[count - 1];
     level = LevelAt[count - 1];
     bytes = bytes.subspan(count);
@@ -268,42 +268,103 @@ bool SpendsFromLessThanSpan(const ToneState& tone) {
 constexpr std::size_t WalkChunk = BlockLength;  // bytes whose draws are made at once
 constexpr std::size_t DrawLanes = 16;           // seeds made side by side
 
-std::array<Int16, 2 * WalkChunk> Steps;
+std::array<Int16, 2 * WalkChunk> Seeds;
+std::array<Wide16, 2 * WalkChunk> Steps;
 
-// Fills `steps` with the walk's steps, Draw(5) - 2, of as many draws in
+// Fills Steps with the walk's steps, Draw(5) - 2, of `count` draws in
 // order; there must be at least one. DrawLanes draws in a row map the seed
 // x to x * jump.Multiplier + jump.Increment, so each seed follows from the
 // one DrawLanes places before it, and DrawLanes of them are made side by
 // side instead of one after another.
-void DrawSteps(RandomSource& random, std::span<Int16> steps) {
+void DrawSteps(RandomSource& random, std::size_t count) {
   RandomSource jump{0, 1, 0};
   Int16 seed = random.Seed;
   for (std::size_t i = 0; i < DrawLanes; ++i) {
     seed = NextSeed(random, seed);
-    if (i < steps.size()) steps[i] = seed;
+    if (i < count) Seeds[i] = seed;
     jump.Multiplier = Mul(jump.Multiplier, random.Multiplier);
     jump.Increment = NextSeed(random, jump.Increment);
   }
-  for (std::size_t i = DrawLanes; i < steps.size(); ++i) {
-    steps[i] = NextSeed(jump, steps[i - DrawLanes]);
-  }
-  random.Seed = steps.back();
-  std::transform(steps.begin(), steps.end(), steps.begin(),
-                 [](Int16 seed) { return Sub(static_cast<Int16>(Shifted(seed) % 5u), 2); });
+  for (std::size_t i = DrawLanes; i < count; ++i) Seeds[i] = NextSeed(jump, Seeds[i - DrawLanes]);
+  random.Seed = Seeds[count - 1];
+  std::transform(Seeds.begin(), Seeds.begin() + static_cast<std::ptrdiff_t>(count), Steps.begin(),
+                 [](Int16 seed) { return Widen(Sub(static_cast<Int16>(Shifted(seed) % 5u), 2)); });
 }
 
-void StepWalking(ToneState& state, RandomSource& random, std::span<std::uint8_t> bytes) {
-  ToneState tone = state;
+// The walking state, wide, so that the many additions of a walking byte
+// cost one instruction each.
+struct Walker {
+  Wide16 Balance;
+  Wide16 Span;
+  Wide16 Pace;
+  Wide16 Level;
+  Wide16 Direction;
+};
+
+Walker Widened(const ToneState& tone) {
+  return {Widen(tone.Balance), Widen(tone.Span), Widen(tone.Pace), Widen(tone.Level),
+          Widen(tone.Direction)};
+}
+
+void Narrow(const Walker& w, ToneState& tone) {
+  tone.Balance = Narrow(w.Balance);
+  tone.Span = Narrow(w.Span);
+  tone.Pace = Narrow(w.Pace);
+  tone.Level = Narrow(w.Level);
+  tone.Direction = Narrow(w.Direction);
+}
+
+// Catches up and spends; says whether the catch-up made at most two
+// additions, so moved the level by at most two units.
+inline bool CatchUpAndSpend(Walker& w) {
+  const Wide16 balance = w.Balance;
+  const Wide16 once = IsNegative(balance) ? Add(balance, w.Span) : balance;
+  const Wide16 twice = IsNegative(once) ? Add(once, w.Span) : once;
+  if (!IsNegative(twice)) [[likely]] {
+    w.Level = Add(w.Level, IsNegative(balance) ? w.Direction : Wide16{});
+    w.Level = Add(w.Level, IsNegative(once) ? w.Direction : Wide16{});
+    w.Balance = Sub(twice, w.Pace);
+    return true;
+  }
+  const std::uint32_t additions = CatchUpCount(Narrow(balance), Narrow(w.Span));
+  w.Balance = Sub(Wide16{balance.Word + additions * w.Span.Word}, w.Pace);
+  w.Level = Wide16{w.Level.Word + additions * w.Direction.Word};
+  return false;
+}
+
+// The walk of byte i: a step of -2..+2 for each of Span and Pace; only an
+// exact 0 is replaced, so that neither ever becomes 0 and the catch-up
+// always ends.
+inline void Walk(Walker& w, std::size_t i) {
+  w.Span = Add(w.Span, Steps[2 * i]);
+  if (w.Span == Wide16{}) [[unlikely]]
+    w.Span = Widen(1);
+  w.Pace = Add(w.Pace, Steps[2 * i + 1]);
+  if (w.Pace == Wide16{}) [[unlikely]]
+    w.Pace = Widen(1);
+}
+
+// Turns the level round once it is strictly past a bound.
+void TurnAtBounds(Walker& w, const ToneState& tone) {
+  ToneState now = tone;
+  now.Level = Narrow(w.Level);
+  now.Direction = Narrow(w.Direction);
+  TurnAtBounds(now);
+  w.Direction = Widen(now.Direction);
+}
+
+void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes) {
+  Walker w = Widened(tone);
   while (!bytes.empty()) {
     const std::size_t count = std::min(bytes.size(), WalkChunk);
-    DrawSteps(random, std::span(Steps).first(2 * count));
-    if (tone.Direction == 0) {
+    DrawSteps(random, 2 * count);
+    if (w.Direction == Wide16{}) {
       // Held, the level never moves and never turns.
       for (std::size_t i = 0; i < count; ++i) {
-        CatchUpAndSpend(tone);
-        Walk(tone, Steps[2 * i], Steps[2 * i + 1]);
+        CatchUpAndSpend(w);
+        Walk(w, i);
       }
-      std::fill_n(bytes.begin(), count, LowByte(tone.Level));
+      std::fill_n(bytes.begin(), count, LowByte(w.Level));
     } else {
       std::size_t i = 0;
       while (i < count) {
@@ -312,26 +373,27 @@ void StepWalking(ToneState& state, RandomSource& random, std::span<std::uint8_t>
         // tests at the bounds wait for one. A byte that made one has had
         // its walk before its tests: harmless, since the walk changes only
         // Span and Pace, and the tests read neither.
-        const std::size_t clear = i + std::min(count - i, BytesClearOfBound(tone, 2));
-        bool turnDue = false;
-        while (i < clear && !turnDue) {
-          turnDue = !CatchUpAndSpend(tone);
-          bytes[i] = LowByte(tone.Level);
-          Walk(tone, Steps[2 * i], Steps[2 * i + 1]);
-          ++i;
+        ToneState now = tone;
+        now.Level = Narrow(w.Level);
+        now.Direction = Narrow(w.Direction);
+        const std::size_t clear = i + std::min(count - i, BytesClearOfBound(now, 2));
+        for (; i < clear; ++i) {
+          if (!CatchUpAndSpend(w)) break;
+          bytes[i] = LowByte(w.Level);
+          Walk(w, i);
         }
-        if (turnDue) {
-          TurnAtBounds(tone);
-        } else if (i < count) {
-          bytes[i] = MoveAndTurn(tone);
-          Walk(tone, Steps[2 * i], Steps[2 * i + 1]);
-          ++i;
-        }
+        if (i == count) break;
+        // Byte i has made a longer catch-up, or may reach the bound.
+        if (i == clear) CatchUpAndSpend(w);
+        bytes[i] = LowByte(w.Level);
+        Walk(w, i);
+        ++i;
+        TurnAtBounds(w, tone);
       }
     }
     bytes = bytes.subspan(count);
   }
-  state = tone;
+  Narrow(w, tone);
 }
 
 }  // namespace
