@@ -123,40 +123,42 @@ std::size_t BytesClearOfBound(const ToneState& tone, int most) {
 // byte costs Pace = whole * Span + rest, so it moves `whole` units, or one
 // more when what is left of the balance before spending (`unspent`) is
 // under `rest`; what is left stays within 0..Span-1. So does the movement
-// over any number of bytes, with that many times the pace.
+// over any number of bytes, with that many times the pace. Everything
+// here fits an Int16: Span is 1..32,767 and Rest and `unspent` are below
+// it, and the level wraps as the catch-up's additions would.
 struct SteadyRule {
-  int Span;
-  int Rest;
+  Int16 Span;
+  Int16 Rest;
   Int16 Whole;  // the whole units, in the direction of travel
   Int16 WholeAndOne;
 };
 
 SteadyRule RuleFor(int cost, int span, Int16 direction) {
   const Int16 whole = Mul(FromBits(static_cast<std::uint16_t>(cost / span)), direction);
-  return {span, cost % span, whole, Add(whole, direction)};
+  return {static_cast<Int16>(span), static_cast<Int16>(cost % span), whole, Add(whole, direction)};
 }
 
 // One byte, or one lane's jump, by `rule`. Both outcomes are formed and
 // one is chosen, rather than branched to: the pattern of carries is
 // regular but too long to predict.
-inline Int16 Advance(const SteadyRule& rule, int& unspent, Int16 level) {
+inline Int16 Advance(const SteadyRule& rule, Int16& unspent, Int16 level) {
   const bool carry = unspent < rule.Rest;
-  const int kept = unspent - rule.Rest;
-  unspent = carry ? kept + rule.Span : kept;
+  const auto kept = static_cast<Int16>(unspent - rule.Rest);
+  unspent = carry ? static_cast<Int16>(kept + rule.Span) : kept;
   return Add(level, carry ? rule.WholeAndOne : rule.Whole);
 }
 
 constexpr std::size_t SteadyLanes = 16;
 constexpr std::size_t SteadyChunk = BlockLength;
 
-std::array<int, SteadyChunk> UnspentAt;
+std::array<Int16, SteadyChunk> UnspentAt;
 std::array<Int16, SteadyChunk> LevelAt;
 
 // Bytes that cannot take the level past a bound. Past the first
 // SteadyLanes of them, each byte follows from the one SteadyLanes before
 // it by the rule for SteadyLanes bytes, so that the bytes are made side by
 // side rather than one after another.
-void StepClear(std::span<std::uint8_t> bytes, int& unspent, Int16& level, int pace, int span,
+void StepClear(std::span<std::uint8_t> bytes, Int16& unspent, Int16& level, int pace, int span,
                Int16 direction) {
   const SteadyRule one = RuleFor(pace, span, direction);
   const SteadyRule jump = RuleFor(static_cast<int>(SteadyLanes) * pace, span, direction);
@@ -169,7 +171,7 @@ void StepClear(std::span<std::uint8_t> bytes, int& unspent, Int16& level, int pa
       LevelAt[i] = level;
     }
     for (std::size_t i = first; i < count; ++i) {
-      int lane = UnspentAt[i - SteadyLanes];
+      Int16 lane = UnspentAt[i - SteadyLanes];
       LevelAt[i] = Advance(jump, lane, LevelAt[i - SteadyLanes]);
       UnspentAt[i] = lane;
     }
@@ -189,7 +191,7 @@ void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
   const int span = tone.Span;
   const int pace = tone.Pace;
   const int most = pace / span + 1;
-  int unspent = tone.Balance + pace;
+  auto unspent = static_cast<Int16>(tone.Balance + pace);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t clear = std::min(bytes.size() - done, BytesClearOfBound(tone, most));
@@ -287,8 +289,10 @@ void DrawSteps(RandomSource& random, std::size_t count) {
   }
   for (std::size_t i = DrawLanes; i < count; ++i) Seeds[i] = NextSeed(jump, Seeds[i - DrawLanes]);
   random.Seed = Seeds[count - 1];
-  std::transform(Seeds.begin(), Seeds.begin() + static_cast<std::ptrdiff_t>(count), Steps.begin(),
-                 [](Int16 seed) { return Widen(Sub(static_cast<Int16>(Shifted(seed) % 5u), 2)); });
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto drawn = static_cast<std::uint16_t>(Shifted(Seeds[i]) % 5u);
+    Steps[i] = Sub(Widen(static_cast<Int16>(drawn)), Widen(2));
+  }
 }
 
 // The walking state, wide, so that the many additions of a walking byte
