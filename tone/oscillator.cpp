@@ -290,32 +290,31 @@ void DrawSteps(RandomSource& random, std::size_t count) {
   for (std::size_t i = DrawLanes; i < count; ++i) Seeds[i] = NextSeed(jump, Seeds[i - DrawLanes]);
   random.Seed = Seeds[count - 1];
   for (std::size_t i = 0; i < count; ++i) {
-    const auto drawn = static_cast<std::uint16_t>(Shifted(Seeds[i]) % 5u);
-    Steps[i] = Sub(Widen(static_cast<Int16>(drawn)), Widen(2));
+    Steps[i] = Widen(Sub(static_cast<Int16>(Shifted(Seeds[i]) % 5u), 2));
   }
 }
 
-// The walking state, wide, so that the many additions of a walking byte
-// cost one instruction each.
+// The walking state. The balance and the rates are wide, so that the
+// catch-up's additions and their tests cost an instruction each; the
+// level's byte is its low eight bits, which a narrow one gives at once.
 struct Walker {
   Wide16 Balance;
   Wide16 Span;
   Wide16 Pace;
-  Wide16 Level;
-  Wide16 Direction;
+  Int16 Level;
+  Int16 Direction;
 };
 
 Walker Widened(const ToneState& tone) {
-  return {Widen(tone.Balance), Widen(tone.Span), Widen(tone.Pace), Widen(tone.Level),
-          Widen(tone.Direction)};
+  return {Widen(tone.Balance), Widen(tone.Span), Widen(tone.Pace), tone.Level, tone.Direction};
 }
 
 void Narrow(const Walker& w, ToneState& tone) {
   tone.Balance = Narrow(w.Balance);
   tone.Span = Narrow(w.Span);
   tone.Pace = Narrow(w.Pace);
-  tone.Level = Narrow(w.Level);
-  tone.Direction = Narrow(w.Direction);
+  tone.Level = w.Level;
+  tone.Direction = w.Direction;
 }
 
 // Catches up and spends; says whether the catch-up made at most two
@@ -325,14 +324,14 @@ inline bool CatchUpAndSpend(Walker& w) {
   const Wide16 once = IsNegative(balance) ? Add(balance, w.Span) : balance;
   const Wide16 twice = IsNegative(once) ? Add(once, w.Span) : once;
   if (!IsNegative(twice)) [[likely]] {
-    w.Level = Add(w.Level, IsNegative(balance) ? w.Direction : Wide16{});
-    w.Level = Add(w.Level, IsNegative(once) ? w.Direction : Wide16{});
+    if (IsNegative(balance)) w.Level = Add(w.Level, w.Direction);
+    if (IsNegative(once)) w.Level = Add(w.Level, w.Direction);
     w.Balance = Sub(twice, w.Pace);
     return true;
   }
   const std::uint32_t additions = CatchUpCount(Narrow(balance), Narrow(w.Span));
   w.Balance = Sub(Wide16{balance.Word + additions * w.Span.Word}, w.Pace);
-  w.Level = Wide16{w.Level.Word + additions * w.Direction.Word};
+  w.Level = Add(w.Level, Mul(FromBits(static_cast<std::uint16_t>(additions)), w.Direction));
   return false;
 }
 
@@ -351,10 +350,10 @@ inline void Walk(Walker& w, std::size_t i) {
 // Turns the level round once it is strictly past a bound.
 void TurnAtBounds(Walker& w, const ToneState& tone) {
   ToneState now = tone;
-  now.Level = Narrow(w.Level);
-  now.Direction = Narrow(w.Direction);
+  now.Level = w.Level;
+  now.Direction = w.Direction;
   TurnAtBounds(now);
-  w.Direction = Widen(now.Direction);
+  w.Direction = now.Direction;
 }
 
 void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes) {
@@ -362,7 +361,7 @@ void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> 
   while (!bytes.empty()) {
     const std::size_t count = std::min(bytes.size(), WalkChunk);
     DrawSteps(random, 2 * count);
-    if (w.Direction == Wide16{}) {
+    if (w.Direction == 0) {
       // Held, the level never moves and never turns.
       for (std::size_t i = 0; i < count; ++i) {
         CatchUpAndSpend(w);
@@ -378,8 +377,8 @@ void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> 
         // its walk before its tests: harmless, since the walk changes only
         // Span and Pace, and the tests read neither.
         ToneState now = tone;
-        now.Level = Narrow(w.Level);
-        now.Direction = Narrow(w.Direction);
+        now.Level = w.Level;
+        now.Direction = w.Direction;
         const std::size_t clear = i + std::min(count - i, BytesClearOfBound(now, 2));
         for (; i < clear; ++i) {
           if (!CatchUpAndSpend(w)) break;
