@@ -6,18 +6,24 @@
 // (Steady and, while steady, Span, Pace and Direction) changes only between
 // blocks:
 //
-// - Walking (Steady false): Span and Pace change with every byte. The draws
-//   of a chunk are made together; each byte is stepped with its catch-up
-//   counted, not repeated, and the tests at the bounds are made only where
-//   the level can reach a bound.
-// - Steady, Span or Pace negative: the level stays put while the balance
-//   drifts without a catch-up, so the bytes come in long runs of one value,
-//   each filled at once; the few bytes that catch up are stepped singly.
+// - Walking (Steady false): Span and Pace change with every byte, so each
+//   byte is stepped as the rules read, with the draws of a whole chunk made
+//   beforehand, the balance and the rates in wide words (common/int16.hpp)
+//   that wrap as they do, and a catch-up of more than two additions counted
+//   rather than repeated. The tests at the bounds are made only where the
+//   level can reach a bound.
+// - Steady, Span or Pace negative: a byte that starts with the balance 0 or
+//   more has no catch-up, so the level and the byte stay as they are until
+//   the balance turns negative; such runs are filled at once, the balance
+//   spent for all of them in one multiplication, and the few bytes that
+//   catch up are stepped singly.
 // - Steady and held (Direction 0), Span and Pace positive: the byte never
-//   changes, and the balance at the end has a closed form.
-// - Steady and moving, Span and Pace positive: what the balance keeps from
-//   one byte to the next stays within 0..Span-1, and the movement follows
-//   from it by one fixed rule, so the bytes are made side by side.
+//   changes, and the balance at the end has a closed form, since each
+//   catch-up stops as soon as the balance is 0 or more.
+// - Steady and moving, Span and Pace positive: once the balance before a
+//   spend is within 0..Span-1 it stays there, and how far each byte moves
+//   the level follows from it by one fixed rule, so the bytes are made side
+//   by side. The bytes before that are stepped singly.
 //
 // Scratch arrays have static storage: the program is single-threaded and
 // never re-enters the oscillator, and a small stack must be enough. What
@@ -60,48 +66,17 @@ inline void CatchUp(ToneState& tone, std::uint16_t additions) {
   tone.Level = Add(tone.Level, Mul(times, tone.Direction));
 }
 
-// Catches up and spends; says whether the catch-up made at most two
-// additions, so moved the level by at most two units.
-inline bool CatchUpAndSpend(ToneState& tone) {
-  // Most bytes need none, one or two additions: the sums after one and two
-  // additions, which wrap as the additions do, tell which.
-  const Int16 once = Add(tone.Balance, tone.Span);
-  const Int16 twice = Add(once, tone.Span);
-  if (tone.Balance >= 0 || once >= 0 || twice >= 0) [[likely]] {
-    const Int16 caughtUp = tone.Balance >= 0 ? tone.Balance : once >= 0 ? once : twice;
-    const Int16 moved = tone.Balance >= 0 ? Int16{0}
-                        : once >= 0       ? tone.Direction
-                                          : Add(tone.Direction, tone.Direction);
-    tone.Balance = Sub(caughtUp, tone.Pace);
-    tone.Level = Add(tone.Level, moved);
-    return true;
-  }
-  CatchUp(tone, CatchUpCount(tone.Balance, tone.Span));
-  tone.Balance = Sub(tone.Balance, tone.Pace);
-  return false;
-}
-
-// Catches up, spends, turns at a bound, and returns the byte: all of a step
-// but the walk.
+// One steady step: catches up, spends, turns at a bound, and returns the
+// byte. The catch-up is counted, not repeated.
 inline std::uint8_t MoveAndTurn(ToneState& tone) {
-  CatchUpAndSpend(tone);
+  if (tone.Balance < 0) CatchUp(tone, CatchUpCount(tone.Balance, tone.Span));
+  tone.Balance = Sub(tone.Balance, tone.Pace);
   const std::uint8_t byte = LowByte(tone.Level);
 
   // The bounds are tested once per byte, after the level has moved, so the
   // level may overshoot a bound by as much as one call moved it.
   TurnAtBounds(tone);
   return byte;
-}
-
-// A step of -2..+2 for each; only an exact 0 is replaced, so that neither
-// ever becomes 0 and the catch-up always ends.
-inline void Walk(ToneState& tone, Int16 spanStep, Int16 paceStep) {
-  tone.Span = Add(tone.Span, spanStep);
-  if (tone.Span == 0) [[unlikely]]
-    tone.Span = 1;
-  tone.Pace = Add(tone.Pace, paceStep);
-  if (tone.Pace == 0) [[unlikely]]
-    tone.Pace = 1;
 }
 
 // How many bytes, each moving the level by at most `most` units, it takes
@@ -279,64 +254,70 @@ std::array<Wide16, 2 * WalkChunk> Steps;
 // one DrawLanes places before it, and DrawLanes of them are made side by
 // side instead of one after another.
 void DrawSteps(RandomSource& random, std::size_t count) {
+  const std::span<Int16> seeds = std::span(Seeds).first(count);
   RandomSource jump{0, 1, 0};
   Int16 seed = random.Seed;
   for (std::size_t i = 0; i < DrawLanes; ++i) {
     seed = NextSeed(random, seed);
-    if (i < count) Seeds[i] = seed;
+    if (i < count) seeds[i] = seed;
     jump.Multiplier = Mul(jump.Multiplier, random.Multiplier);
     jump.Increment = NextSeed(random, jump.Increment);
   }
-  for (std::size_t i = DrawLanes; i < count; ++i) Seeds[i] = NextSeed(jump, Seeds[i - DrawLanes]);
-  random.Seed = Seeds[count - 1];
-  for (std::size_t i = 0; i < count; ++i) {
-    Steps[i] = Widen(Sub(static_cast<Int16>(Shifted(Seeds[i]) % 5u), 2));
-  }
+  for (std::size_t i = DrawLanes; i < count; ++i) seeds[i] = NextSeed(jump, seeds[i - DrawLanes]);
+  random.Seed = seeds.back();
+  std::transform(seeds.begin(), seeds.end(), Steps.begin(), [](Int16 drawn) {
+    return Widen(Sub(static_cast<Int16>(Shifted(drawn) % 5u), 2));
+  });
 }
 
-// The walking state. The balance and the rates are wide, so that the
-// catch-up's additions and their tests cost an instruction each; the
-// level's byte is its low eight bits, which a narrow one gives at once.
+// The walking state. Balance, Span and Pace are carried wide, so that
+// each of the catch-up's additions and tests costs one instruction; the
+// same three in Tone are stale until Narrowed. The level stays narrow in
+// Tone, where its low eight bits are the byte as they stand.
 struct Walker {
+  ToneState Tone;
   Wide16 Balance;
   Wide16 Span;
   Wide16 Pace;
-  Int16 Level;
-  Int16 Direction;
 };
 
 Walker Widened(const ToneState& tone) {
-  return {Widen(tone.Balance), Widen(tone.Span), Widen(tone.Pace), tone.Level, tone.Direction};
+  return {tone, Widen(tone.Balance), Widen(tone.Span), Widen(tone.Pace)};
 }
 
-void Narrow(const Walker& w, ToneState& tone) {
+ToneState Narrowed(const Walker& w) {
+  ToneState tone = w.Tone;
   tone.Balance = Narrow(w.Balance);
   tone.Span = Narrow(w.Span);
   tone.Pace = Narrow(w.Pace);
-  tone.Level = w.Level;
-  tone.Direction = w.Direction;
+  return tone;
 }
 
 // Catches up and spends; says whether the catch-up made at most two
-// additions, so moved the level by at most two units.
+// additions, so moved the level by at most two units. Those are made one
+// by one, each only while the balance is negative, which is what most
+// bytes need; more are counted.
 inline bool CatchUpAndSpend(Walker& w) {
   const Wide16 balance = w.Balance;
   const Wide16 once = IsNegative(balance) ? Add(balance, w.Span) : balance;
   const Wide16 twice = IsNegative(once) ? Add(once, w.Span) : once;
+  ToneState& tone = w.Tone;
   if (!IsNegative(twice)) [[likely]] {
-    if (IsNegative(balance)) w.Level = Add(w.Level, w.Direction);
-    if (IsNegative(once)) w.Level = Add(w.Level, w.Direction);
+    if (IsNegative(balance)) tone.Level = Add(tone.Level, tone.Direction);
+    if (IsNegative(once)) tone.Level = Add(tone.Level, tone.Direction);
     w.Balance = Sub(twice, w.Pace);
     return true;
   }
+  // Modulo 65,536, k additions are one addition of k times the addend.
   const std::uint32_t additions = CatchUpCount(Narrow(balance), Narrow(w.Span));
-  w.Balance = Sub(Wide16{balance.Word + additions * w.Span.Word}, w.Pace);
-  w.Level = Add(w.Level, Mul(FromBits(static_cast<std::uint16_t>(additions)), w.Direction));
+  w.Balance = Sub(Add(balance, Mul(w.Span, additions)), w.Pace);
+  tone.Level =
+      Add(tone.Level, Mul(FromBits(static_cast<std::uint16_t>(additions)), tone.Direction));
   return false;
 }
 
-// The walk of byte i: a step of -2..+2 for each of Span and Pace; only an
-// exact 0 is replaced, so that neither ever becomes 0 and the catch-up
+// The walk after byte i: a step of -2..+2 for each of Span and Pace; only
+// an exact 0 is replaced, so that neither ever becomes 0 and the catch-up
 // always ends.
 inline void Walk(Walker& w, std::size_t i) {
   w.Span = Add(w.Span, Steps[2 * i]);
@@ -347,56 +328,52 @@ inline void Walk(Walker& w, std::size_t i) {
     w.Pace = Widen(1);
 }
 
-// Turns the level round once it is strictly past a bound.
-void TurnAtBounds(Walker& w, const ToneState& tone) {
-  ToneState now = tone;
-  now.Level = w.Level;
-  now.Direction = w.Direction;
-  TurnAtBounds(now);
-  w.Direction = now.Direction;
+// Walking and held, the level never moves and never turns.
+void HoldWalking(Walker& w, std::span<std::uint8_t> bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    CatchUpAndSpend(w);
+    Walk(w, i);
+  }
+  std::fill(bytes.begin(), bytes.end(), LowByte(w.Tone.Level));
+}
+
+// Walking and moving. While the level is further from the bound it heads
+// for than two units a byte, only a longer catch-up can take it past, so
+// the tests at the bounds wait for one. The byte that made it has had its
+// walk before its tests: harmless, since the walk changes only Span and
+// Pace, and the tests read neither.
+void MoveWalking(Walker& w, std::span<std::uint8_t> bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t clear = i + std::min(bytes.size() - i, BytesClearOfBound(w.Tone, 2));
+    for (; i < clear; ++i) {
+      if (!CatchUpAndSpend(w)) break;
+      bytes[i] = LowByte(w.Tone.Level);
+      Walk(w, i);
+    }
+    if (i == bytes.size()) break;
+    // Byte i has made a longer catch-up, or may take the level past.
+    if (i == clear) CatchUpAndSpend(w);
+    bytes[i] = LowByte(w.Tone.Level);
+    Walk(w, i);
+    ++i;
+    TurnAtBounds(w.Tone);
+  }
 }
 
 void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes) {
   Walker w = Widened(tone);
   while (!bytes.empty()) {
-    const std::size_t count = std::min(bytes.size(), WalkChunk);
-    DrawSteps(random, 2 * count);
-    if (w.Direction == 0) {
-      // Held, the level never moves and never turns.
-      for (std::size_t i = 0; i < count; ++i) {
-        CatchUpAndSpend(w);
-        Walk(w, i);
-      }
-      std::fill_n(bytes.begin(), count, LowByte(w.Level));
+    const std::span<std::uint8_t> chunk = bytes.first(std::min(bytes.size(), WalkChunk));
+    DrawSteps(random, 2 * chunk.size());
+    if (w.Tone.Direction == 0) {
+      HoldWalking(w, chunk);
     } else {
-      std::size_t i = 0;
-      while (i < count) {
-        // While the level is further from the bound it heads for than two
-        // units a byte, only a longer catch-up can take it past, and the
-        // tests at the bounds wait for one. A byte that made one has had
-        // its walk before its tests: harmless, since the walk changes only
-        // Span and Pace, and the tests read neither.
-        ToneState now = tone;
-        now.Level = w.Level;
-        now.Direction = w.Direction;
-        const std::size_t clear = i + std::min(count - i, BytesClearOfBound(now, 2));
-        for (; i < clear; ++i) {
-          if (!CatchUpAndSpend(w)) break;
-          bytes[i] = LowByte(w.Level);
-          Walk(w, i);
-        }
-        if (i == count) break;
-        // Byte i has made a longer catch-up, or may reach the bound.
-        if (i == clear) CatchUpAndSpend(w);
-        bytes[i] = LowByte(w.Level);
-        Walk(w, i);
-        ++i;
-        TurnAtBounds(w, tone);
-      }
+      MoveWalking(w, chunk);
     }
-    bytes = bytes.subspan(count);
+    bytes = bytes.subspan(chunk.size());
   }
-  Narrow(w, tone);
+  tone = Narrowed(w);
 }
 
 }  // namespace
