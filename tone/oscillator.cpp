@@ -294,9 +294,11 @@ ToneState Narrowed(const Walker& w) {
 }
 
 // Catches up and spends; says whether the catch-up made at most two
-// additions, so moved the level by at most two units. Those are made one
-// by one, each only while the balance is negative, which is what most
-// bytes need; more are counted.
+// additions, so moved the level by at most two units. Most bytes need no
+// more than that, so two additions are made as the rules make them, each
+// only while the balance is negative; being wide, the sums wrap exactly as
+// the rules' additions do. A balance still negative after two is caught up
+// from where it started by the counted number of additions.
 inline bool CatchUpAndSpend(Walker& w) {
   const Wide16 balance = w.Balance;
   const Wide16 once = IsNegative(balance) ? Add(balance, w.Span) : balance;

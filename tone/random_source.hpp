@@ -22,7 +22,9 @@ inline Int16 NextSeed(const RandomSource& random, Int16 seed) {
 // The seed as a draw reads it: as signed, shifted up by 32,768 into
 // 0..65,535, which is the same as inverting its top bit and reading it as
 // unsigned.
-inline std::uint16_t Shifted(Int16 seed) { return static_cast<std::uint16_t>(Bits(seed) ^ 0x8000u); }
+inline std::uint16_t Shifted(Int16 seed) {
+  return static_cast<std::uint16_t>(Bits(seed) ^ 0x8000u);
+}
 
 // Advances the seed once and returns a number in 0..n-1; n must be positive.
 inline Int16 Draw(RandomSource& random, Int16 n) {
