@@ -25,8 +25,9 @@
 //   the level follows from it by one fixed rule, so the bytes are made side
 //   by side. The bytes before that are stepped singly.
 //
-// Scratch arrays have static storage: the program is single-threaded and
-// never re-enters the oscillator, and a small stack must be enough. What
+// Scratch arrays have static storage, 10 KiB in all: the program is
+// single-threaded and never re-enters the oscillator, and a small stack
+// must be enough. What
 // the oscillator puts on the stack is a few locals in each of at most four
 // nested calls.
 #include "tone/oscillator.hpp"
@@ -242,8 +243,11 @@ bool SpendsFromLessThanSpan(const ToneState& tone) {
   return unspent >= 0 && unspent < tone.Span;
 }
 
-constexpr std::size_t WalkChunk = BlockLength;  // bytes whose draws are made at once
-constexpr std::size_t DrawLanes = 16;           // seeds made side by side
+// Bytes whose draws are made at once: half a block, so that the seeds and
+// the steps take 6 KiB; a whole block would save under 1% of the walk's
+// work and take twice that.
+constexpr std::size_t WalkChunk = BlockLength / 2;
+constexpr std::size_t DrawLanes = 16;  // seeds made side by side
 
 std::array<Int16, 2 * WalkChunk> Seeds;
 std::array<Wide16, 2 * WalkChunk> Steps;
