@@ -191,12 +191,14 @@ void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
 // balance has been refilled just often enough to be 0 or more, so by the
 // end it has taken max(0, ceil(((n - 1) * Pace - Balance) / Span)) refills.
 void HoldSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
-  const auto count = static_cast<std::int64_t>(bytes.size());
-  const std::int64_t span = tone.Span;
-  const std::int64_t pace = tone.Pace;
-  const std::int64_t balance = tone.Balance;
-  const std::int64_t owed = (count - 1) * pace - balance;
-  const std::int64_t refills = owed > 0 ? (owed + span - 1) / span : 0;
+  // A block's worth of bytes keeps every term within 32 bits, so no 64-bit
+  // division is needed (a 16-bit target has none without a support library).
+  const auto count = static_cast<std::int32_t>(bytes.size());
+  const std::int32_t span = tone.Span;
+  const std::int32_t pace = tone.Pace;
+  const std::int32_t balance = tone.Balance;
+  const std::int32_t owed = (count - 1) * pace - balance;
+  const std::int32_t refills = owed > 0 ? (owed + span - 1) / span : 0;
   tone.Balance = static_cast<Int16>(balance - count * pace + refills * span);
   std::fill(bytes.begin(), bytes.end(), LowByte(tone.Level));
 }
