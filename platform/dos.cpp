@@ -1,7 +1,6 @@
 // The platform layer on MS-DOS, in real mode, through INT 21h. Standard
 // output is handle 1; the console break and device errors are the
 // program's own INT 23h and INT 24h handlers for the duration of the run.
-// There is no C library: what the compiler may call comes from here too.
 #include <cstddef>
 #include <cstdint>
 
@@ -153,18 +152,4 @@ void OsExit(int status) {
   const auto ax = static_cast<std::uint16_t>(0x4C00u | (static_cast<unsigned>(status) & 0xFFu));
   asm volatile("int $0x21" : : "a"(ax));
   __builtin_unreachable();
-}
-
-// What the compiler calls for block copies and fills. ES is the program's
-// one segment, as DS is, and the direction flag is clear.
-extern "C" void* memset(void* to, int value, std::size_t count) {
-  void* at = to;
-  asm volatile("rep stosb" : "+D"(at), "+c"(count) : "a"(value) : "memory");
-  return to;
-}
-
-extern "C" void* memcpy(void* to, const void* from, std::size_t count) {
-  void* at = to;
-  asm volatile("rep movsb" : "+D"(at), "+S"(from), "+c"(count) : : "memory");
-  return to;
 }

@@ -3,6 +3,7 @@
 // The compiler's code uses 32-bit registers with 16-bit segments, so the
 // upper half of ESP must be 0 and the direction flag clear; the bss must be
 // zeroed by hand. The linker script (com.ld) puts this code first.
+#include <cstddef>
 
 // Checks that DOS gave the program memory up to the top of its stack (the
 // program segment prefix holds, at offset 2, the segment just past it),
@@ -39,3 +40,18 @@ _start:
     .code16gcc
     .popsection
 )");
+
+// What the compiler calls for block copies and fills, since no C library
+// is linked. ES is the program's one segment, as DS is, and the direction
+// flag is clear.
+extern "C" void* memset(void* to, int value, std::size_t count) {
+  void* at = to;
+  asm volatile("rep stosb" : "+D"(at), "+c"(count) : "a"(value) : "memory");
+  return to;
+}
+
+extern "C" void* memcpy(void* to, const void* from, std::size_t count) {
+  void* at = to;
+  asm volatile("rep movsb" : "+D"(at), "+S"(from), "+c"(count) : : "memory");
+  return to;
+}
