@@ -224,6 +224,8 @@ std::size_t WrittenBy(const DriverCase& c) {
       return LastByteOf(c);
     case 'N':
       return FileLength;
+    case 'M':
+      return c.Status == 0 ? FileLength : 0;
     default:
       return before;
   }
@@ -250,13 +252,15 @@ void RunCases(const std::vector<DriverCase>& cases) {
     const std::string err = ReadFile(base + ".ERR");
     Measured(c.Name, seen.count("exit") != 0 ? std::stoi(seen["exit"]) : -1, err, out.size());
 
-    const bool reports = Fault(c) != 'B' && Fault(c) != 'N';
+    const bool reports = Fault(c) == 'R' || Fault(c) == 'S' || Fault(c) == 'E';
+    const bool faultless = Fault(c) == 'N' || Fault(c) == 'M';
     EXPECT_EQ(seen["exit"], std::to_string(c.Status));
     EXPECT_EQ(seen["how"], "0") << "not ended by AH=4Ch";
     EXPECT_EQ(err, reports ? ReportLine(c.Status, LocationOf(LastByteOf(c))) : "");
     EXPECT_TRUE(IsPrefixOfCompleteRun(out, WrittenBy(c)));
-    EXPECT_EQ(seen["handovers"], std::to_string(Fault(c) == 'N' ? FinalHandOver : c.At));
-    EXPECT_EQ(seen["made"], Fault(c) == 'N' ? "0" : "1");
+    const std::uint32_t handOvers = faultless ? (WrittenBy(c) == 0 ? 0 : FinalHandOver) : c.At;
+    EXPECT_EQ(seen["handovers"], std::to_string(handOvers));
+    EXPECT_EQ(seen["made"], faultless ? "0" : "1");
     EXPECT_EQ(seen["exitcall"], "1");
     EXPECT_EQ(seen["break_back"], "1") << "INT 23h not put back before AH=4Ch";
     EXPECT_EQ(seen["device_error_back"], "1") << "INT 24h not put back before AH=4Ch";
@@ -264,6 +268,9 @@ void RunCases(const std::vector<DriverCase>& cases) {
     EXPECT_EQ(seen["system_device_error"], "0");
     if (Fault(c) == 'E') {
       EXPECT_EQ(seen["answer"], "3") << "the device error not answered Fail";
+    }
+    if (Fault(c) == 'M') {
+      EXPECT_EQ(seen["memory"], std::to_string(c.Value)) << "not the memory the case leaves";
     }
     if (Fault(c) == 'B') {
       EXPECT_EQ(seen["far"], "0") << "the break handler returned with RETF";
@@ -315,12 +322,15 @@ TEST_F(UnderDosBox, EarlyFaults) {
       {"D06", "DE", 100, 2, 152},  // not ready, in the data
       {"D07", "DB", 1, 0, 255},
       {"D08", "DB", 30, 0, 255},
+      // Too little memory for the segment: DOS error 8 before anything.
+      {"M01", "M", 0, 0x0800, 8},
+      {"M02", "M", 0, 0x0FFE, 8},
   });
 }
 
 // Runs to the end of the file, each in a session of its own so that they
 // run side by side: the last full hand-over, the 44 bytes that end the run,
-// a break during those, and the run without a fault, whose vectors must be
+// a break during those, and runs without a fault, whose vectors must be
 // back too.
 TEST_F(UnderDosBox, LastFullHandOverRefused) { RunCases({{"L01", "R", FinalHandOver - 1, 5, 5}}); }
 TEST_F(UnderDosBox, FinalHandOverRefused) { RunCases({{"L02", "R", FinalHandOver, 6, 6}}); }
@@ -328,6 +338,8 @@ TEST_F(UnderDosBox, BreakDuringTheFinalHandOver) {
   RunCases({{"L03", "B", FinalHandOver, 0, 255}});
 }
 TEST_F(UnderDosBox, CompleteRunUnderTheDriver) { RunCases({{"L04", "N", 0, 0, 0}}); }
+// The segment's 65,520 bytes up to the top of the stack are enough.
+TEST_F(UnderDosBox, CompleteRunInTheLeastMemory) { RunCases({{"L05", "M", 0, 0x0FFF, 0}}); }
 
 // Exits with 77, which the tests' runner takes for a skip, when every test
 // that was run skipped: here, that is when a tool is missing.

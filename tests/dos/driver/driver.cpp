@@ -16,6 +16,8 @@
 //   B  a console break during hand-over N: the program's INT 23h handler
 //      is called as DOS calls it, and the write resumes when it returns
 //      with IRET
+//   M  no fault, but only VALUE paragraphs (of 16 bytes) of memory are
+//      left for the program
 // A hand-over is a write to handle 1. While the program runs, the break
 // and device-error vectors are the driver's stand-ins for the system's own
 // handling, which only count their calls; when the program calls AH=4Ch,
@@ -24,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tests/dos/driver/dos_calls.hpp"
 #include "tests/dos/driver/interpose.hpp"
 
 namespace {
@@ -44,6 +47,7 @@ struct Seen {
   bool DeviceErrorBack = false;
   std::uint16_t Answer = 0xFFFF;  // AL from the device-error handler
   std::uint16_t ReturnedFar = 0;  // the break handler returned with RETF
+  std::uint16_t Memory = 0;       // the program's paragraphs, from its segment prefix
 };
 
 Case TheCase;
@@ -53,54 +57,6 @@ std::uint32_t SystemDeviceError = 0;
 
 std::uint16_t Low16(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFFu); }
 void SetLow16(std::uint32_t& reg, std::uint16_t value) { reg = (reg & 0xFFFF0000u) | value; }
-
-struct DosRegisters {
-  std::uint16_t Ax;
-  std::uint16_t Bx;
-  std::uint16_t Cx;
-  std::uint16_t Dx;
-};
-
-bool CallDos(DosRegisters& r) {
-  bool carry = false;
-  asm volatile("int $0x21"
-               : "+a"(r.Ax), "+b"(r.Bx), "+c"(r.Cx), "+d"(r.Dx), "=@ccc"(carry)
-               :
-               : "memory");
-  return carry;
-}
-
-std::uint16_t Offset(const void* address) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(address));
-}
-
-std::uint16_t Offset(void (*handler)()) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
-}
-
-std::uint16_t CodeSegment() {
-  std::uint16_t segment = 0;
-  asm("movw %%cs, %0" : "=r"(segment));
-  return segment;
-}
-
-std::uint32_t FarAddress(void (*handler)()) {
-  return (std::uint32_t{CodeSegment()} << 16) | Offset(handler);
-}
-
-std::uint32_t GetVector(std::uint8_t number) { return ReadVector(number); }
-
-void SetVector(std::uint8_t number, std::uint32_t vector) {
-  const auto ax = static_cast<std::uint16_t>(0x2500u | number);
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %1, %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      :
-      : "a"(ax), "b"(static_cast<std::uint16_t>(vector >> 16)), "d"(Low16(vector))
-      : "memory");
-}
 
 // The command tail, from the program segment prefix: a length byte at 80h
 // and the text after it. The address is loaded by hand: to the compiler a
@@ -151,32 +107,6 @@ void PathOf(char (&path)[13], const char* name, const char* extension) {
   for (std::size_t j = 0; j < 5; ++j) path[i + j] = extension[j];
 }
 
-int Create(const char* path) {
-  DosRegisters r{0x3C00, 0, 0, Offset(path)};
-  return CallDos(r) ? -1 : r.Ax;
-}
-
-void Write(std::uint16_t handle, const char* text, std::size_t length) {
-  DosRegisters r{0x4000, handle, static_cast<std::uint16_t>(length), Offset(text)};
-  CallDos(r);
-}
-
-void Close(std::uint16_t handle) {
-  DosRegisters r{0x3E00, handle, 0, 0};
-  CallDos(r);
-}
-
-std::uint16_t Duplicate(std::uint16_t handle) {
-  DosRegisters r{0x4500, handle, 0, 0};
-  CallDos(r);
-  return r.Ax;
-}
-
-void ForceDuplicate(std::uint16_t from, std::uint16_t onto) {
-  DosRegisters r{0x4600, from, onto, 0};
-  CallDos(r);
-}
-
 }  // namespace
 
 // The decision for each DOS call of the program, made inside the hook.
@@ -193,6 +123,9 @@ extern "C" DrvAction DrvOnDos() {
   }
   if ((ax >> 8) == 0x4C) {
     TheRun.Exited = true;
+    // DS is the program's segment prefix; at offset 2, the segment past
+    // its memory.
+    TheRun.Memory = static_cast<std::uint16_t>(ReadFarWord(DrvCall.Ds, 2) - DrvCall.Ds);
     TheRun.BreakBack = ReadVector(0x23) == SystemBreak;
     TheRun.DeviceErrorBack = ReadVector(0x24) == SystemDeviceError;
     return DrvPassOn;
@@ -212,7 +145,7 @@ extern "C" DrvAction DrvOnDos() {
       // AH: a write that may be failed, retried or ignored, in a disk's
       // data area or (bit 7) on a character device; AL: drive C:. The high
       // byte of DI is not the code's, so it holds something else.
-      const std::uint16_t flags = TheCase.Query == 'D' ? 0xB9 : 0x3F;
+      const unsigned flags = TheCase.Query == 'D' ? 0xB9u : 0x3Fu;
       const auto di = static_cast<std::uint16_t>(0xA500u | (TheCase.Value & 0xFFu));
       TheRun.Answer = Low16(DrvCallHandler(ReadVector(0x24), (flags << 8) | 2u, di) & 0xFFu);
       if (TheRun.Answer != 3) return DrvPassOn;
@@ -254,16 +187,19 @@ char* PutField(char* at, const char* key, std::uint32_t value) {
   return at;
 }
 
-// Gives the memory after the driver's own stack back to DOS, for the
-// program it runs.
-bool ShrinkToStack() {
-  std::uint16_t top = 0;
-  asm("movw $__stack_top, %0" : "=r"(top));
-  const auto paragraphs = static_cast<std::uint16_t>((top + 15u) / 16u);
-  std::uint16_t ax = 0x4A00;
-  bool carry = false;
-  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(paragraphs) : "memory");
-  return !carry;
+// Takes all free memory but `left` paragraphs at its end, and a hole of
+// 4 KiB below it that DOS fills with the program's copy of the
+// environment (it takes the first block that fits for that, the largest
+// for a .COM program); gives the segment of what it took, or 0. A block
+// taken needs a paragraph of its own to say so.
+std::uint16_t LeaveOnly(std::uint16_t left) {
+  const std::uint16_t hole = Allocate(256);
+  const std::uint16_t largest = LargestFree();
+  const std::uint16_t taken = hole != 0 && largest > left + 1u
+                                  ? Allocate(static_cast<std::uint16_t>(largest - left - 1u))
+                                  : 0;
+  if (hole != 0) GiveBack(hole);
+  return taken;
 }
 
 struct ExecBlock {
@@ -293,9 +229,9 @@ std::int32_t RunProgram() {
   Close(static_cast<std::uint16_t>(out));
   Close(static_cast<std::uint16_t>(err));
 
-  const std::uint32_t savedBreak = GetVector(0x23);
-  const std::uint32_t savedDeviceError = GetVector(0x24);
-  const std::uint32_t savedDos = GetVector(0x21);
+  const std::uint32_t savedBreak = ReadVector(0x23);
+  const std::uint32_t savedDeviceError = ReadVector(0x24);
+  const std::uint32_t savedDos = ReadVector(0x21);
   SystemBreak = FarAddress(DrvSystemBreak);
   SystemDeviceError = FarAddress(DrvSystemDeviceError);
   SetVector(0x23, SystemBreak);
@@ -305,9 +241,11 @@ std::int32_t RunProgram() {
 
   const std::uint16_t segment = CodeSegment();
   const ExecBlock block{0, Offset(EmptyTail), segment, 0x5C, segment, 0x6C, segment};
+  const std::uint16_t taken = TheCase.Fault == 'M' ? LeaveOnly(TheCase.Value) : 0;
   DrvHookOn = 1;
   const std::int32_t exec = DrvExec("TONEGEN.COM", &block);
   DrvHookOn = 0;
+  if (taken != 0) GiveBack(taken);
 
   SetVector(0x21, savedDos);
   SetVector(0x23, savedBreak);
@@ -346,6 +284,7 @@ int main() {
   at = PutField(at, "system_device_error", DrvSystemDeviceErrorCalls);
   at = PutField(at, "answer", TheRun.Answer);
   at = PutField(at, "far", TheRun.ReturnedFar);
+  at = PutField(at, "memory", TheRun.Memory);
   at = PutText(at, "\r\n");
 
   char logPath[13];

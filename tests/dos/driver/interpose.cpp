@@ -174,16 +174,21 @@ DrvDeviceHeader:
     .popsection
 )");
 
-std::uint32_t ReadVector(std::uint8_t number) {
-  std::uint32_t vector = 0;
-  const std::uint32_t at = 4u * number;
+std::uint16_t ReadFarWord(std::uint16_t segment, std::uint16_t offset) {
+  std::uint16_t word = 0;
   asm volatile(
       "pushw %%es\n\t"
       "movw %w1, %%es\n\t"
-      "movl %%es:(%2), %0\n\t"
+      "movw %%es:(%2), %0\n\t"
       "popw %%es"
-      : "=r"(vector)
-      : "r"(std::uint16_t{0}), "r"(at)
+      : "=r"(word)
+      : "r"(segment), "r"(std::uint32_t{offset})
       : "memory");
-  return vector;
+  return word;
+}
+
+std::uint32_t ReadVector(std::uint8_t number) {
+  const auto at = static_cast<std::uint16_t>(4u * number);
+  return (std::uint32_t{ReadFarWord(0, static_cast<std::uint16_t>(at + 2u))} << 16) |
+         ReadFarWord(0, at);
 }

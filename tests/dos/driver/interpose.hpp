@@ -57,5 +57,8 @@ extern volatile std::uint16_t DrvReturnedFar;
 std::int32_t DrvExec(const char* path, const void* block);
 }
 
+// The word at segment:offset, anywhere in memory.
+std::uint16_t ReadFarWord(std::uint16_t segment, std::uint16_t offset);
+
 // The interrupt vector `number` as it is in the table: segment:offset.
 std::uint32_t ReadVector(std::uint8_t number);
