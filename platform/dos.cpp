@@ -111,6 +111,11 @@ void SetVector(std::uint8_t number, Vector vector) {
       : "memory");
 }
 
+void PutOwnHandlers() {
+  SetVector(BreakVector, {CodeSegment(), Offset(DosOnBreak)});
+  SetVector(DeviceErrorVector, {CodeSegment(), Offset(DosOnDeviceError)});
+}
+
 }  // namespace
 
 bool OsStdoutIsDevice() {
@@ -131,8 +136,7 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
 void OsTakeOverSignals() {
   SavedBreak = GetVector(BreakVector);
   SavedDeviceError = GetVector(DeviceErrorVector);
-  SetVector(BreakVector, {CodeSegment(), Offset(DosOnBreak)});
-  SetVector(DeviceErrorVector, {CodeSegment(), Offset(DosOnDeviceError)});
+  PutOwnHandlers();
 }
 
 void OsRestoreSignals() {
@@ -143,9 +147,16 @@ void OsRestoreSignals() {
 bool OsBreakPending() { return DosBreakSeen != 0; }
 
 void OsWriteReport(const char* text, std::size_t length) {
-  // Handle 2 is the console, which the shell never redirects.
+  // Handle 2 is the console, which the shell never redirects. The system's
+  // handlers are back by now, but a Ctrl-C or a device error during this
+  // write must not reach them: the system's break handler would end the
+  // program with an exit code of its own, and its device-error handler
+  // would ask the user. For this one write the program's own are in place
+  // again, and what they record is not looked at.
+  PutOwnHandlers();
   DosRegisters r{0x4000, StandardError, static_cast<std::uint16_t>(length), Offset(text)};
   CallDos(r);
+  OsRestoreSignals();
 }
 
 void OsExit(int status) {

@@ -252,8 +252,8 @@ void RunCases(const std::vector<DriverCase>& cases) {
     const std::string err = ReadFile(base + ".ERR");
     Measured(c.Name, seen.count("exit") != 0 ? std::stoi(seen["exit"]) : -1, err, out.size());
 
-    const bool reports = Fault(c) == 'R' || Fault(c) == 'S' || Fault(c) == 'E';
     const bool faultless = Fault(c) == 'N' || Fault(c) == 'M';
+    const bool reports = Fault(c) != 'B' && !faultless;
     EXPECT_EQ(seen["exit"], std::to_string(c.Status));
     EXPECT_EQ(seen["how"], "0") << "not ended by AH=4Ch";
     EXPECT_EQ(err, reports ? ReportLine(c.Status, LocationOf(LastByteOf(c))) : "");
@@ -272,7 +272,7 @@ void RunCases(const std::vector<DriverCase>& cases) {
     if (Fault(c) == 'M') {
       EXPECT_EQ(seen["memory"], std::to_string(c.Value)) << "not the memory the case leaves";
     }
-    if (Fault(c) == 'B') {
+    if (Fault(c) == 'B' || Fault(c) == 'X') {
       EXPECT_EQ(seen["far"], "0") << "the break handler returned with RETF";
     }
   }
@@ -313,6 +313,9 @@ TEST_F(UnderDosBox, EarlyFaults) {
       {"C24", "E", 6, 32, 28},   // past it
       {"C25", "B", 1, 0, 255},
       {"C26", "B", 5, 0, 255},
+      // A break while the report is written: it must not reach the
+      // system's handler, which would end the program with a code of its own.
+      {"C27", "X", 2, 5, 5},
       // On a character device; hand-over N is byte N.
       {"D01", "DR", 1, 5, 5},
       {"D02", "DR", 44, 29, 160},  // the header's last byte

@@ -16,6 +16,8 @@
 //   B  a console break during hand-over N: the program's INT 23h handler
 //      is called as DOS calls it, and the write resumes when it returns
 //      with IRET
+//   X  as R, and then a console break during the report's write to
+//      handle 2
 //   M  no fault, but only VALUE paragraphs (of 16 bytes) of memory are
 //      left for the program
 // A hand-over is a write to handle 1. While the program runs, the break
@@ -130,12 +132,18 @@ extern "C" DrvAction DrvOnDos() {
     TheRun.DeviceErrorBack = ReadVector(0x24) == SystemDeviceError;
     return DrvPassOn;
   }
+  if ((ax >> 8) == 0x40 && bx == 2 && TheRun.Made && TheCase.Fault == 'X') {
+    DrvCallHandler(ReadVector(0x23), ax, Low16(DrvCall.Edi));
+    TheRun.ReturnedFar = DrvReturnedFar;
+    return DrvPassOn;
+  }
   if ((ax >> 8) != 0x40 || bx != 1) return DrvPassOn;
   if (++TheRun.HandOvers != TheCase.At) return DrvPassOn;
 
   TheRun.Made = true;
   switch (TheCase.Fault) {
     case 'R':
+    case 'X':
       SetLow16(DrvCall.Eax, TheCase.Value);
       return DrvAnswerCarry;
     case 'S':
