@@ -140,8 +140,9 @@ void OsTakeOverSignals() {
 }
 
 void OsRestoreSignals() {
-  SetVector(BreakVector, SavedBreak);
+  // The break vector last: until then a Ctrl-C still reaches the program.
   SetVector(DeviceErrorVector, SavedDeviceError);
+  SetVector(BreakVector, SavedBreak);
 }
 
 bool OsBreakPending() { return DosBreakSeen != 0; }

@@ -34,9 +34,8 @@ SECTIONS
 
 ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which nothing would run")
 ASSERT(__stack_top <= 0xFFF0, "the program does not fit its 64 KiB segment")
-/* The program's deepest calls take about 23 KiB of stack: main's frame
-   holds the look-ahead of blocks (16,320 bytes) and the oscillator's
-   scratch arrays take 6 KiB more (measured with -fstack-usage). The test
-   driver sets its own reserve. */
-ASSERT(DEFINED(__stack_reserve) || __stack_top - __bss_end >= 0x6000,
-       "less than 24 KiB is left for the stack")
+/* The program's deepest calls take under 7 KiB of stack, most of it the
+   oscillator's scratch arrays (measured with -fstack-usage); the rest of
+   its buffers are in the bss. The test driver sets its own reserve. */
+ASSERT(DEFINED(__stack_reserve) || __stack_top - __bss_end >= 0x2000,
+       "less than 8 KiB is left for the stack")

@@ -41,9 +41,9 @@ _start:
     .popsection
 )");
 
-// What the compiler calls for block copies and fills, since no C library
-// is linked. ES is the program's one segment, as DS is, and the direction
-// flag is clear.
+// What the compiler and the standard library's algorithms call for block
+// copies and fills, since no C library is linked. ES is the program's one segment, as DS is, and
+// the direction flag is clear.
 extern "C" void* memset(void* to, int value, std::size_t count) {
   void* at = to;
   asm volatile("rep stosb" : "+D"(at), "+c"(count) : "a"(value) : "memory");
@@ -53,5 +53,17 @@ extern "C" void* memset(void* to, int value, std::size_t count) {
 extern "C" void* memcpy(void* to, const void* from, std::size_t count) {
   void* at = to;
   asm volatile("rep movsb" : "+D"(at), "+S"(from), "+c"(count) : : "memory");
+  return to;
+}
+
+// Copies from the end down when the destination overlaps the source from
+// above; the direction flag is clear again afterwards.
+extern "C" void* memmove(void* to, const void* from, std::size_t count) {
+  auto* at = static_cast<unsigned char*>(to);
+  const auto* source = static_cast<const unsigned char*>(from);
+  if (at <= source || at >= source + count) return memcpy(to, from, count);
+  at += count - 1;
+  source += count - 1;
+  asm volatile("std\n\trep movsb\n\tcld" : "+D"(at), "+S"(source), "+c"(count) : : "memory");
   return to;
 }
