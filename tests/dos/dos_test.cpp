@@ -96,11 +96,11 @@ int RunDosBox(const std::vector<std::string>& lines, const std::string& wrap = "
   WriteText(dir + "/dosbox.conf", DosBoxConfig);
   WriteText(dir + "/RUN.BAT", DosLines(lines));
   const std::string build = TONEGEN_DOS_BUILD;
-  const CommandResult run =
-      RunShell("cp '" + build + "/TONEGEN.COM' '" + build + "/TESTDRV.COM' . && " + wrap +
-               " env HOME=\"$PWD\" SDL_VIDEODRIVER=dummy timeout -s KILL 240 '" TONEGEN_DOSBOX
-               "' -conf dosbox.conf -c \"mount c $PWD\" " +
-               mounts + " -c c: -c \"call RUN.BAT\" -c exit > dosbox.log 2>&1; echo $?");
+  const CommandResult run = RunShell(
+      "cp '" + build + "/TONEGEN.COM' '" + build + "/TESTDRV.COM' . && " + wrap +
+      " env HOME=\"$PWD\" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 240 '" TONEGEN_DOSBOX
+      "' -conf dosbox.conf -c \"mount c $PWD\" " +
+      mounts + " -c c: -c \"call RUN.BAT\" -c exit > dosbox.log 2>&1; echo $?");
   return run.Out.empty() ? -1 : std::atoi(run.Out.c_str());
 }
 
