@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* FileDigest =
-    "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4";
 constexpr std::size_t BufferSize = 128;
 constexpr std::size_t HeaderLength = 44;
 constexpr std::size_t BlockLength = 1020;
@@ -121,11 +119,15 @@ void Measured(const std::string& name, int status, const std::string& report, st
 
 class UnderDosBox : public ::testing::Test {
  protected:
+  // A missing tool is a skip that names it, or a failure where the tools
+  // are required.
   void SetUp() override {
-    if (std::string(TONEGEN_DOS_CANNOT_BUILD).empty() == false)
-      GTEST_SKIP() << TONEGEN_DOS_CANNOT_BUILD;
-    if (std::string(TONEGEN_DOSBOX).empty())
-      GTEST_SKIP() << "DOSBox is not installed (Debian's dosbox)";
+    std::string missing = TONEGEN_DOS_CANNOT_BUILD;
+    if (missing.empty() && std::string(TONEGEN_DOSBOX).empty())
+      missing = "DOSBox is not installed (Debian's dosbox)";
+    if (missing.empty()) return;
+    if (ToolsRequired()) FAIL() << missing << ", which is required";
+    GTEST_SKIP() << missing;
   }
 };
 
@@ -138,7 +140,7 @@ TEST_F(UnderDosBox, CompleteRunToAFile) {
   ASSERT_EQ(RunDosBox(lines), 0);
   EXPECT_EQ(ReadFile(ScratchDir() + "/STATUS.TXT"), "exit 0\r\n");
   EXPECT_EQ(ReadFile(ScratchDir() + "/RUN.WAV").size(), FileLength);
-  EXPECT_EQ(Sha256Of(ScratchDir() + "/RUN.WAV"), FileDigest);
+  EXPECT_EQ(Sha256Of(ScratchDir() + "/RUN.WAV"), FileSha256);
 }
 
 // NUL is a character device: one write per byte, and every one is taken.
@@ -154,6 +156,7 @@ TEST_F(UnderDosBox, CompleteRunToNul) {
 // had reported as written, so the file is a prefix of the stream but not
 // necessarily the exact one.
 TEST_F(UnderDosBox, FullDiskEndsWith101) {
+  NEED_TOOLS("unshare");
   // A mount namespace of its own, as root or in a user namespace.
   std::string unshare;
   for (const char* words : {"unshare --mount", "unshare --mount --map-root-user"}) {
