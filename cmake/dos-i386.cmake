@@ -1,0 +1,33 @@
+# Builds TONEGEN.COM for MS-DOS with Debian's own g++ and g++-multilib,
+# which supplies the 32-bit headers. Used by the "dos" preset:
+#   cmake --preset dos && cmake --build --preset dos
+#
+# -m16 makes real-mode code that runs on a 386 or later; without -march the
+# compiler would use SSE, which a 386 or 486 does not have. Nothing of the
+# hosted C++ runtime is linked: no exceptions, no RTTI, no stack protector,
+# no position-independent code, no C library and no libgcc, whose code is
+# for protected mode. What the compiler may call (memset, memcpy) comes from
+# the platform file.
+set(CMAKE_SYSTEM_NAME DOS)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_CXX_FLAGS_INIT
+    "-m16 -march=i386 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+-fno-stack-protector -fno-pic -fno-pie -fno-asynchronous-unwind-tables \
+-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments")
+# The compiler check cannot link a program without the start-up file.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+
+# The platform layer: the DOS services, the start-up file, and the limits
+# that fit the program's one 64 KiB segment.
+get_filename_component(tonegen_dos_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(TONEGEN_PLATFORM platform/dos.cpp platform/dos/start.cpp)
+set(TONEGEN_PLATFORM_LIMITS ${tonegen_dos_root}/platform/dos)
+set(TONEGEN_DOS_LINKER_SCRIPT ${tonegen_dos_root}/platform/dos/com.ld)
+
+# The hardening of Debian's packages is for ELF programs on glibc.
+set(TONEGEN_HARDENING OFF)

@@ -1,0 +1,167 @@
+// The platform layer on MS-DOS, in real mode, through INT 21h. Standard
+// output is handle 1; the console break and device errors are the
+// program's own INT 23h and INT 24h handlers for the duration of the run.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos/dos_errors.hpp"
+#include "platform/platform.hpp"
+
+// Set by the handlers below, which DOS calls from inside a DOS call of the
+// program, and read by the run after that call.
+extern "C" {
+volatile std::uint8_t DosBreakSeen = 0;
+volatile std::uint8_t DosDeviceErrorSeen = 0;
+volatile std::uint16_t DosDeviceErrorCode = 0;  // DI as DOS gave it; the code is its low byte
+void DosOnBreak();
+void DosOnDeviceError();
+}
+
+// DOS calls both with its own registers and segments, so they reach the
+// flags through CS, which is the program's one segment, and change nothing
+// else but what they answer. The break handler returns with IRET, so DOS
+// resumes the call that it interrupted; the run ends itself once that call
+// is back. The device-error handler answers Fail (AL=3), so that the write
+// fails at once instead of asking the user Abort, Retry, Ignore.
+asm(R"(
+    .pushsection .text.dos_handlers, "ax", @progbits
+    .code16
+DosOnBreak:
+    movb $1, %cs:DosBreakSeen
+    iretw
+DosOnDeviceError:
+    movw %di, %cs:DosDeviceErrorCode
+    movb $1, %cs:DosDeviceErrorSeen
+    movb $3, %al
+    iretw
+    .code16gcc
+    .popsection
+)");
+
+namespace {
+
+constexpr std::uint16_t StandardOutput = 1;
+constexpr std::uint16_t StandardError = 2;
+constexpr std::uint8_t BreakVector = 0x23;
+constexpr std::uint8_t DeviceErrorVector = 0x24;
+
+struct DosRegisters {
+  std::uint16_t Ax;
+  std::uint16_t Bx;
+  std::uint16_t Cx;
+  std::uint16_t Dx;
+};
+
+// One DOS call; gives whether DOS set the carry flag, that is refused it.
+bool CallDos(DosRegisters& r) {
+  bool carry = false;
+  asm volatile("int $0x21"
+               : "+a"(r.Ax), "+b"(r.Bx), "+c"(r.Cx), "+d"(r.Dx), "=@ccc"(carry)
+               :
+               : "memory");
+  return carry;
+}
+
+// An address in the program's segment, as DOS takes it in DX.
+std::uint16_t Offset(const void* address) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(address));
+}
+
+std::uint16_t Offset(void (*handler)()) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
+}
+
+std::uint16_t CodeSegment() {
+  std::uint16_t segment = 0;
+  asm("movw %%cs, %0" : "=r"(segment));
+  return segment;
+}
+
+struct Vector {
+  std::uint16_t Segment;
+  std::uint16_t Offset;
+};
+
+Vector SavedBreak{};
+Vector SavedDeviceError{};
+
+Vector GetVector(std::uint8_t number) {
+  auto ax = static_cast<std::uint16_t>(0x3500u | number);
+  Vector vector{};
+  asm volatile(
+      "pushw %%es\n\t"
+      "int $0x21\n\t"
+      "movw %%es, %1\n\t"
+      "popw %%es"
+      : "+a"(ax), "=c"(vector.Segment), "=b"(vector.Offset)
+      :
+      : "memory");
+  return vector;
+}
+
+void SetVector(std::uint8_t number, Vector vector) {
+  const auto ax = static_cast<std::uint16_t>(0x2500u | number);
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %1, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      :
+      : "a"(ax), "b"(vector.Segment), "d"(vector.Offset)
+      : "memory");
+}
+
+void PutOwnHandlers() {
+  SetVector(BreakVector, {CodeSegment(), Offset(DosOnBreak)});
+  SetVector(DeviceErrorVector, {CodeSegment(), Offset(DosOnDeviceError)});
+}
+
+}  // namespace
+
+bool OsStdoutIsDevice() {
+  // IOCTL "get device information": bit 7 is set for a character device.
+  DosRegisters r{0x4400, StandardOutput, 0, 0};
+  return !CallDos(r) && (r.Dx & 0x80u) != 0;
+}
+
+OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
+  // The stream hands over at most one buffer of 128 bytes at a time.
+  DosDeviceErrorSeen = 0;
+  DosRegisters r{0x4000, StandardOutput, static_cast<std::uint16_t>(count), Offset(bytes)};
+  if (!CallDos(r)) return {r.Ax, 0};
+  const int deviceError = DosDeviceErrorSeen != 0 ? (DosDeviceErrorCode & 0xFF) : NoDeviceError;
+  return {0, DosErrorNumber(r.Ax, deviceError)};
+}
+
+void OsTakeOverSignals() {
+  SavedBreak = GetVector(BreakVector);
+  SavedDeviceError = GetVector(DeviceErrorVector);
+  PutOwnHandlers();
+}
+
+void OsRestoreSignals() {
+  // The break vector last: until then a Ctrl-C still reaches the program.
+  SetVector(DeviceErrorVector, SavedDeviceError);
+  SetVector(BreakVector, SavedBreak);
+}
+
+bool OsBreakPending() { return DosBreakSeen != 0; }
+
+void OsWriteReport(const char* text, std::size_t length) {
+  // Handle 2 is the console, which the shell never redirects. The system's
+  // handlers are back by now, but a Ctrl-C or a device error during this
+  // write must not reach them: the system's break handler would end the
+  // program with an exit code of its own, and its device-error handler
+  // would ask the user. For this one write the program's own are in place
+  // again, and what they record is not looked at.
+  PutOwnHandlers();
+  DosRegisters r{0x4000, StandardError, static_cast<std::uint16_t>(length), Offset(text)};
+  CallDos(r);
+  OsRestoreSignals();
+}
+
+void OsExit(int status) {
+  const auto ax = static_cast<std::uint16_t>(0x4C00u | (static_cast<unsigned>(status) & 0xFFu));
+  asm volatile("int $0x21" : : "a"(ax));
+  __builtin_unreachable();
+}

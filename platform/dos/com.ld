@@ -1,0 +1,41 @@
+/* The layout of a .COM program: one 64 KiB segment, which DOS loads at
+   offset 100h, after the program segment prefix, with CS, DS, ES and SS
+   all set to it. The file holds the code, the constants and the data;
+   the zeroed data (bss) and the stack follow it in the segment, and the
+   start-up code clears the bss, since DOS leaves that memory as it was. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+SECTIONS
+{
+  . = 0x100;
+  .text : {
+    KEEP(*(.text.start))  /* the entry point is the file's first byte */
+    *(.text .text.*)
+  }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : { *(.data .data.*) }
+  /* Constructors of static objects are never run: there must be none. */
+  .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+  __image_end = .;
+  .bss (NOLOAD) : ALIGN(4) {
+    __bss_start = .;
+    *(.bss .bss.*) *(COMMON)
+    . = ALIGN(4);
+    __bss_end = .;
+  }
+  /* The stack: the rest of the segment; or, for a program that gives the
+     rest of its memory back to run another (the test driver), a reserve of
+     __stack_reserve bytes of its own after the bss. */
+  __stack_top = DEFINED(__stack_reserve) ? ALIGN(__bss_end + __stack_reserve, 16) : 0xFFF0;
+  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
+}
+
+ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which nothing would run")
+ASSERT(__stack_top <= 0xFFF0, "the program does not fit its 64 KiB segment")
+/* The program's deepest calls take under 7 KiB of stack, most of it the
+   oscillator's scratch arrays (measured with -fstack-usage); the rest of
+   its buffers are in the bss. The test driver sets its own reserve. */
+ASSERT(DEFINED(__stack_reserve) || __stack_top - __bss_end >= 0x2000,
+       "less than 8 KiB is left for the stack")

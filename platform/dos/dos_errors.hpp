@@ -1,0 +1,37 @@
+// How the outcome of a refused DOS write becomes the program's error
+// number. It needs no system header, so the mapping is tested on any
+// system.
+#pragma once
+
+#include <cstdint>
+
+#include "common/status.hpp"
+
+// DOS error codes of a refused write (AH=40h with the carry flag set).
+inline constexpr std::uint16_t DosWriteProtect = 19;    // device-error code 0 as a DOS error
+inline constexpr std::uint16_t DosGeneralFailure = 31;  // device-error code 12 as a DOS error
+inline constexpr std::uint16_t DosDiskFull = 39;        // "insufficient disk space"
+// What a write gives after the device-error handler answered Fail.
+inline constexpr std::uint16_t DosFailOnDeviceError = 83;
+
+// The device-error handler was not called during the write.
+inline constexpr int NoDeviceError = -1;
+
+// `code` is the DOS error code of the refused write; `deviceError` the
+// device-error code (the low byte of DI) that the device-error handler saw
+// during it, or NoDeviceError. A device error gives 150 plus its code,
+// whatever error code the write then fails with; so does a DOS error that
+// stands for one. The full disk is the short write. Every other code is
+// the error number as it comes, unless it cannot stand for itself as an
+// exit status.
+constexpr int DosErrorNumber(std::uint16_t code, int deviceError) {
+  if (deviceError != NoDeviceError) {
+    const bool listed = deviceError >= 0 && deviceError <= DeviceErrorLast - DeviceErrorBase;
+    return listed ? DeviceErrorBase + deviceError : UnlistedErrorStatus;
+  }
+  if (code == DosDiskFull) return ShortWriteError;
+  if (code >= DosWriteProtect && code <= DosGeneralFailure) {
+    return DeviceErrorBase + (code - DosWriteProtect);
+  }
+  return StatusForSystemError(code);
+}

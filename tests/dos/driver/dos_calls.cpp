@@ -1,0 +1,100 @@
+#include "tests/dos/driver/dos_calls.hpp"
+
+bool CallDos(DosRegisters& r) {
+  bool carry = false;
+  asm volatile("int $0x21"
+               : "+a"(r.Ax), "+b"(r.Bx), "+c"(r.Cx), "+d"(r.Dx), "=@ccc"(carry)
+               :
+               : "memory");
+  return carry;
+}
+
+std::uint16_t Offset(const void* address) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(address));
+}
+
+std::uint16_t Offset(void (*handler)()) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
+}
+
+std::uint16_t CodeSegment() {
+  std::uint16_t segment = 0;
+  asm("movw %%cs, %0" : "=r"(segment));
+  return segment;
+}
+
+std::uint32_t FarAddress(void (*handler)()) {
+  return (std::uint32_t{CodeSegment()} << 16) | Offset(handler);
+}
+
+void SetVector(std::uint8_t number, std::uint32_t vector) {
+  const auto ax = static_cast<std::uint16_t>(0x2500u | number);
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %1, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      :
+      : "a"(ax), "b"(static_cast<std::uint16_t>(vector >> 16)),
+        "d"(static_cast<std::uint16_t>(vector & 0xFFFFu))
+      : "memory");
+}
+
+int Create(const char* path) {
+  DosRegisters r{0x3C00, 0, 0, Offset(path)};
+  return CallDos(r) ? -1 : r.Ax;
+}
+
+void Write(std::uint16_t handle, const char* text, std::size_t length) {
+  DosRegisters r{0x4000, handle, static_cast<std::uint16_t>(length), Offset(text)};
+  CallDos(r);
+}
+
+void Close(std::uint16_t handle) {
+  DosRegisters r{0x3E00, handle, 0, 0};
+  CallDos(r);
+}
+
+std::uint16_t Duplicate(std::uint16_t handle) {
+  DosRegisters r{0x4500, handle, 0, 0};
+  CallDos(r);
+  return r.Ax;
+}
+
+void ForceDuplicate(std::uint16_t from, std::uint16_t onto) {
+  DosRegisters r{0x4600, from, onto, 0};
+  CallDos(r);
+}
+
+bool ShrinkToStack() {
+  std::uint16_t top = 0;
+  asm("movw $__stack_top, %0" : "=r"(top));
+  const auto paragraphs = static_cast<std::uint16_t>((top + 15u) / 16u);
+  std::uint16_t ax = 0x4A00;
+  bool carry = false;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(paragraphs) : "memory");
+  return !carry;
+}
+
+std::uint16_t Allocate(std::uint16_t paragraphs) {
+  DosRegisters r{0x4800, paragraphs, 0, 0};
+  return CallDos(r) ? 0 : r.Ax;
+}
+
+std::uint16_t LargestFree() {
+  DosRegisters r{0x4800, 0xFFFF, 0, 0};
+  CallDos(r);  // refused, with the largest block there is in BX
+  return r.Bx;
+}
+
+void GiveBack(std::uint16_t segment) {
+  std::uint16_t ax = 0x4900;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %1, %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es"
+      : "+a"(ax)
+      : "b"(segment)
+      : "memory");
+}

@@ -1,0 +1,305 @@
+// TESTDRV.COM: runs TONEGEN.COM once, as DOS would, with one fault of the
+// case's kind put into its calls, and writes down what it saw.
+//
+//   TESTDRV NAME KIND N VALUE
+//
+// The program's standard output goes to NAME.WAV and its standard error to
+// NAME.ERR; NAME.LOG gets one line of "key=value" words. KIND is one fault
+// letter, with D before it when the IOCTL query of standard output is to
+// say "character device" and Q when it is to fail:
+//   N  no fault: the run as it is, with its calls counted
+//   R  hand-over N is refused with DOS error code VALUE
+//   S  hand-over N takes only VALUE bytes
+//   E  hand-over N meets a device error with code VALUE: the program's
+//      INT 24h handler is called as DOS calls it, and the write fails
+//      (error 83) when it answers Fail
+//   B  a console break during hand-over N: the program's INT 23h handler
+//      is called as DOS calls it, and the write resumes when it returns
+//      with IRET
+//   X  as R, and then a console break during the report's write to
+//      handle 2
+//   M  no fault, but only VALUE paragraphs (of 16 bytes) of memory are
+//      left for the program
+// A hand-over is a write to handle 1. While the program runs, the break
+// and device-error vectors are the driver's stand-ins for the system's own
+// handling, which only count their calls; when the program calls AH=4Ch,
+// the driver looks at both vectors again, before DOS puts them back from
+// the program's segment prefix and so would hide a missing restore.
+#include <cstddef>
+#include <cstdint>
+
+#include "tests/dos/driver/dos_calls.hpp"
+#include "tests/dos/driver/interpose.hpp"
+
+namespace {
+
+struct Case {
+  char Name[9] = {};
+  char Fault = 'N';
+  char Query = 0;  // 0: as DOS answers, 'D': a character device, 'Q': the query fails
+  std::uint32_t At = 0;
+  std::uint16_t Value = 0;
+};
+
+struct Seen {
+  std::uint32_t HandOvers = 0;
+  bool Made = false;    // hand-over At came and the fault was put in
+  bool Exited = false;  // the program called AH=4Ch
+  bool BreakBack = false;
+  bool DeviceErrorBack = false;
+  std::uint16_t Answer = 0xFFFF;  // AL from the device-error handler
+  std::uint16_t ReturnedFar = 0;  // the break handler returned with RETF
+  std::uint16_t Memory = 0;       // the program's paragraphs, from its segment prefix
+};
+
+Case TheCase;
+Seen TheRun;
+std::uint32_t SystemBreak = 0;
+std::uint32_t SystemDeviceError = 0;
+
+std::uint16_t Low16(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFFu); }
+void SetLow16(std::uint32_t& reg, std::uint16_t value) { reg = (reg & 0xFFFF0000u) | value; }
+
+// The command tail, from the program segment prefix: a length byte at 80h
+// and the text after it. The address is loaded by hand: to the compiler a
+// pointer that small looks like a mistake.
+void ReadCommandTail(char (&tail)[128]) {
+  const unsigned char* psp = nullptr;
+  asm("movl $0x80, %0" : "=r"(psp));
+  const unsigned length = psp[0] < 127 ? psp[0] : 127;
+  for (unsigned i = 0; i < length; ++i) tail[i] = static_cast<char>(psp[1 + i]);
+  tail[length] = '\0';
+}
+
+const char* SkipSpaces(const char* at) {
+  while (*at == ' ' || *at == '\t') ++at;
+  return at;
+}
+
+const char* ReadNumber(const char* at, std::uint32_t& number) {
+  at = SkipSpaces(at);
+  number = 0;
+  while (*at >= '0' && *at <= '9') number = number * 10 + static_cast<std::uint32_t>(*at++ - '0');
+  return at;
+}
+
+bool ParseCase(Case& c) {
+  char tail[128];
+  ReadCommandTail(tail);
+  const char* at = SkipSpaces(tail);
+  std::size_t length = 0;
+  while (*at != '\0' && *at != ' ' && length < 8) c.Name[length++] = *at++;
+  at = SkipSpaces(at);
+  if (*at == 'D' || *at == 'Q') c.Query = *at++;
+  c.Fault = *at != '\0' ? *at++ : 'N';
+  std::uint32_t value = 0;
+  at = ReadNumber(at, c.At);
+  ReadNumber(at, value);
+  c.Value = Low16(value);
+  return length > 0;
+}
+
+// NAME and an extension, as a DOS path.
+void PathOf(char (&path)[13], const char* name, const char* extension) {
+  std::size_t i = 0;
+  while (name[i] != '\0') {
+    path[i] = name[i];
+    ++i;
+  }
+  for (std::size_t j = 0; j < 5; ++j) path[i + j] = extension[j];
+}
+
+}  // namespace
+
+// The decision for each DOS call of the program, made inside the hook.
+extern "C" DrvAction DrvOnDos() {
+  const std::uint16_t ax = Low16(DrvCall.Eax);
+  const std::uint16_t bx = Low16(DrvCall.Ebx);
+  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'D') {
+    SetLow16(DrvCall.Edx, 0x0080);  // bit 7: a character device
+    return DrvAnswerNoCarry;
+  }
+  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'Q') {
+    SetLow16(DrvCall.Eax, 1);  // invalid function
+    return DrvAnswerCarry;
+  }
+  if ((ax >> 8) == 0x4C) {
+    TheRun.Exited = true;
+    // DS is the program's segment prefix; at offset 2, the segment past
+    // its memory.
+    TheRun.Memory = static_cast<std::uint16_t>(ReadFarWord(DrvCall.Ds, 2) - DrvCall.Ds);
+    TheRun.BreakBack = ReadVector(0x23) == SystemBreak;
+    TheRun.DeviceErrorBack = ReadVector(0x24) == SystemDeviceError;
+    return DrvPassOn;
+  }
+  if ((ax >> 8) == 0x40 && bx == 2 && TheRun.Made && TheCase.Fault == 'X') {
+    DrvCallHandler(ReadVector(0x23), ax, Low16(DrvCall.Edi));
+    TheRun.ReturnedFar = DrvReturnedFar;
+    return DrvPassOn;
+  }
+  if ((ax >> 8) != 0x40 || bx != 1) return DrvPassOn;
+  if (++TheRun.HandOvers != TheCase.At) return DrvPassOn;
+
+  TheRun.Made = true;
+  switch (TheCase.Fault) {
+    case 'R':
+    case 'X':
+      SetLow16(DrvCall.Eax, TheCase.Value);
+      return DrvAnswerCarry;
+    case 'S':
+      if (TheCase.Value < Low16(DrvCall.Ecx)) SetLow16(DrvCall.Ecx, TheCase.Value);
+      return DrvPassOn;
+    case 'E': {
+      // AH: a write that may be failed, retried or ignored, in a disk's
+      // data area or (bit 7) on a character device; AL: drive C:. The high
+      // byte of DI is not the code's, so it holds something else.
+      const unsigned flags = TheCase.Query == 'D' ? 0xB9u : 0x3Fu;
+      const auto di = static_cast<std::uint16_t>(0xA500u | (TheCase.Value & 0xFFu));
+      TheRun.Answer = Low16(DrvCallHandler(ReadVector(0x24), (flags << 8) | 2u, di) & 0xFFu);
+      if (TheRun.Answer != 3) return DrvPassOn;
+      SetLow16(DrvCall.Eax, 83);  // fail on INT 24h
+      return DrvAnswerCarry;
+    }
+    case 'B':
+      DrvCallHandler(ReadVector(0x23), ax, Low16(DrvCall.Edi));
+      TheRun.ReturnedFar = DrvReturnedFar;
+      return DrvPassOn;
+    default:
+      return DrvPassOn;
+  }
+}
+
+namespace {
+
+char* PutText(char* at, const char* text) {
+  while (*text != '\0') *at++ = *text++;
+  return at;
+}
+
+char* PutNumber(char* at, std::uint32_t number) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+char* PutField(char* at, const char* key, std::uint32_t value) {
+  at = PutText(at, key);
+  *at++ = '=';
+  at = PutNumber(at, value);
+  *at++ = ' ';
+  return at;
+}
+
+// Takes all free memory but `left` paragraphs at its end, and a hole of
+// 4 KiB below it that DOS fills with the program's copy of the
+// environment (it takes the first block that fits for that, the largest
+// for a .COM program); gives the segment of what it took, or 0. A block
+// taken needs a paragraph of its own to say so.
+std::uint16_t LeaveOnly(std::uint16_t left) {
+  const std::uint16_t hole = Allocate(256);
+  const std::uint16_t largest = LargestFree();
+  const std::uint16_t taken = hole != 0 && largest > left + 1u
+                                  ? Allocate(static_cast<std::uint16_t>(largest - left - 1u))
+                                  : 0;
+  if (hole != 0) GiveBack(hole);
+  return taken;
+}
+
+struct ExecBlock {
+  std::uint16_t Environment;  // 0: a copy of the driver's
+  std::uint16_t TailOffset, TailSegment;
+  std::uint16_t Fcb1Offset, Fcb1Segment;
+  std::uint16_t Fcb2Offset, Fcb2Segment;
+};
+
+const char EmptyTail[] = {0, '\r'};
+
+// Runs TONEGEN.COM with handles 1 and 2 on the case's files and the hook
+// and the stand-ins in place; gives the exit code and how it ended (AH=4Dh)
+// as AH:AL, or -1 when it could not be run.
+std::int32_t RunProgram() {
+  char outPath[13];
+  char errPath[13];
+  PathOf(outPath, TheCase.Name, ".WAV");
+  PathOf(errPath, TheCase.Name, ".ERR");
+  const int out = Create(outPath);
+  const int err = Create(errPath);
+  if (out < 0 || err < 0) return -1;
+  const std::uint16_t savedOut = Duplicate(1);
+  const std::uint16_t savedErr = Duplicate(2);
+  ForceDuplicate(static_cast<std::uint16_t>(out), 1);
+  ForceDuplicate(static_cast<std::uint16_t>(err), 2);
+  Close(static_cast<std::uint16_t>(out));
+  Close(static_cast<std::uint16_t>(err));
+
+  const std::uint32_t savedBreak = ReadVector(0x23);
+  const std::uint32_t savedDeviceError = ReadVector(0x24);
+  const std::uint32_t savedDos = ReadVector(0x21);
+  SystemBreak = FarAddress(DrvSystemBreak);
+  SystemDeviceError = FarAddress(DrvSystemDeviceError);
+  SetVector(0x23, SystemBreak);
+  SetVector(0x24, SystemDeviceError);
+  DrvDosVector = savedDos;
+  SetVector(0x21, FarAddress(DrvHook));
+
+  const std::uint16_t segment = CodeSegment();
+  const ExecBlock block{0, Offset(EmptyTail), segment, 0x5C, segment, 0x6C, segment};
+  const std::uint16_t taken = TheCase.Fault == 'M' ? LeaveOnly(TheCase.Value) : 0;
+  DrvHookOn = 1;
+  const std::int32_t exec = DrvExec("TONEGEN.COM", &block);
+  DrvHookOn = 0;
+  if (taken != 0) GiveBack(taken);
+
+  SetVector(0x21, savedDos);
+  SetVector(0x23, savedBreak);
+  SetVector(0x24, savedDeviceError);
+  ForceDuplicate(savedOut, 1);
+  ForceDuplicate(savedErr, 2);
+  Close(savedOut);
+  Close(savedErr);
+  if (exec < 0) return -1;
+
+  DosRegisters r{0x4D00, 0, 0, 0};
+  CallDos(r);
+  return r.Ax;
+}
+
+}  // namespace
+
+int main() {
+  if (!ParseCase(TheCase) || !ShrinkToStack()) return 1;
+  const std::int32_t ended = RunProgram();
+
+  char line[256];
+  char* at = line;
+  if (ended < 0) {
+    at = PutText(at, "run=failed ");
+  } else {
+    at = PutField(at, "exit", static_cast<std::uint32_t>(ended) & 0xFFu);
+    at = PutField(at, "how", static_cast<std::uint32_t>(ended) >> 8);
+  }
+  at = PutField(at, "handovers", TheRun.HandOvers);
+  at = PutField(at, "made", TheRun.Made);
+  at = PutField(at, "exitcall", TheRun.Exited);
+  at = PutField(at, "break_back", TheRun.BreakBack);
+  at = PutField(at, "device_error_back", TheRun.DeviceErrorBack);
+  at = PutField(at, "system_break", DrvSystemBreakCalls);
+  at = PutField(at, "system_device_error", DrvSystemDeviceErrorCalls);
+  at = PutField(at, "answer", TheRun.Answer);
+  at = PutField(at, "far", TheRun.ReturnedFar);
+  at = PutField(at, "memory", TheRun.Memory);
+  at = PutText(at, "\r\n");
+
+  char logPath[13];
+  PathOf(logPath, TheCase.Name, ".LOG");
+  const int log = Create(logPath);
+  if (log < 0) return 1;
+  Write(static_cast<std::uint16_t>(log), line, static_cast<std::size_t>(at - line));
+  Close(static_cast<std::uint16_t>(log));
+  return ended < 0 ? 1 : 0;
+}
