@@ -34,8 +34,9 @@ SECTIONS
 
 ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which nothing would run")
 ASSERT(__stack_top <= 0xFFF0, "the program does not fit its 64 KiB segment")
-/* The program's deepest calls take under 7 KiB of stack, most of it the
-   oscillator's scratch arrays (measured with -fstack-usage); the rest of
-   its buffers are in the bss. The test driver sets its own reserve. */
+/* The program's deepest calls take under 1 KiB of stack (measured with
+   -fstack-usage: main, the blocks' writing, the oscillator or the end
+   path, a few hundred bytes each at most); every buffer is in the bss.
+   8 KiB leaves room to spare. The test driver sets its own reserve. */
 ASSERT(DEFINED(__stack_reserve) || __stack_top - __bss_end >= 0x2000,
        "less than 8 KiB is left for the stack")
