@@ -98,9 +98,15 @@ TEST(AgainstLiteral, CompleteRun) {
 }
 
 TEST(AgainstLiteral, EdgeStates) {
-  // A random source that draws 0 of 5 for ever: 5300's fixed point, so that
-  // Span and Pace fall by 2 with every byte.
-  const RandomSource fallingWalk{-10243, 5300, 13849};
+  // Random sources at a fixed point, so that every draw of 5 is the same
+  // and Span and Pace move by the same step with every byte: 5300's fixed
+  // point draws 0 (a step of -2), 4530's 1, 5146's 3 and 4992's 4; with
+  // multiplier 1 and increment 0 every seed is fixed, and this one draws 2.
+  const RandomSource alikeWalks[] = {{-10243, 5300, 13849},
+                                     {8983, 4530, 13849},
+                                     {FromBits(36351), 5146, 13849},
+                                     {23961, 4992, 13849},
+                                     {-32766, 1, 0}};
   std::vector<Generator> states = {
       State(0, 0, 17, 3, 1, true),               // the start
       State(0, -5, -1, 1, 1, true),              // 32,764 additions in one step
@@ -132,13 +138,19 @@ TEST(AgainstLiteral, EdgeStates) {
       State(5, 0, -32767, 32767, 1, false),      // the walk wraps Span and Pace
       State(5, 0, 32767, -32768, -1, false),
       State(32001, -300, 1, 100, 1, false),  // the walk past a bound
+      State(7, -1, 1, 1, 1, false),          // Span and Pace 1: a step of -1 keeps them so
+      State(7, -1, 1, 5, 1, false),          // only Span kept at 1
+      State(7, -7232, -30000, 7, 1, false),  // one addition, which wraps
   };
   const std::size_t stateCount = states.size();
   for (std::size_t i = 0; i < stateCount; ++i) {
-    Generator falling = states[i];
-    falling.Random = fallingWalk;
-    falling.Tone.Steady = false;
-    states.push_back(falling);
+    for (const RandomSource& alike : alikeWalks) {
+      ASSERT_EQ(NextSeed(alike, alike.Seed), alike.Seed);
+      Generator walking = states[i];
+      walking.Random = alike;
+      walking.Tone.Steady = false;
+      states.push_back(walking);
+    }
   }
   for (const Generator& start : states) {
     for (const std::size_t count : {0u, 1u, 2u, 3u, 17u, 1020u, 2500u})

@@ -11,7 +11,9 @@
 //   beforehand, the balance and the rates in wide words (common/int16.hpp)
 //   that wrap as they do, and a catch-up of more than two additions counted
 //   rather than repeated. The tests at the bounds are made only where the
-//   level can reach a bound.
+//   level can reach a bound. Once the seed is its own successor, every
+//   draw is the same, nothing is drawn, and runs of bytes that each make
+//   one catch-up addition are made at once.
 // - Steady, Span or Pace negative: a byte that starts with the balance 0 or
 //   more has no catch-up, so the level and the byte stay as they are until
 //   the balance turns negative; such runs are filled at once, the balance
@@ -367,12 +369,98 @@ void MoveWalking(Walker& w, std::span<std::uint8_t> bytes) {
   }
 }
 
+// How many terms from the first of x0, x0 + d, x0 + 2d, ... lie within
+// lo..hi, x0 among them, up to `most`; exact integers, no wrapping.
+int TermsWithin(int x0, int d, int lo, int hi, int most) {
+  if (d > 0) return std::min(most, (hi - x0) / d + 1);
+  if (d < 0) return std::min(most, (x0 - lo) / -d + 1);
+  return most;
+}
+
+// With every draw alike, Span and Pace move by the same `step` each byte,
+// so their difference stays put while neither is replaced; a rate of 1
+// with a step of -1 is replaced every time and so stays 1, which counts as
+// a step of 0 (`rateStep`, the same for both). While each byte's catch-up
+// makes exactly one addition, the balance then moves by that difference,
+// Balance + Span by the difference plus the step, and the level by one
+// unit a byte: all in straight lines, so how long that lasts follows from
+// where each line leaves the range that keeps it so. One addition is made
+// exactly when the balance is negative and its sum with Span is 0 or more
+// as it wraps: as exact integers, Balance + Span within 0..32,767, or
+// within -65,536..-32,769, which wraps to the same. The run keeps the
+// balance within -32,768..-1 and Span within the Int16 range, so that
+// neither wraps and the exact sum is the one the rules wrap, and Pace on
+// its own side of 0, so that it is never replaced, unless it is kept at 1.
+// Returns the length of such a run from the walker's state, up to `most`
+// bytes; 0 when the next byte makes no single addition.
+int OneAdditionRun(const Walker& w, int rateStep, int most) {
+  const int balance = Narrow(w.Balance);
+  if (balance >= 0) return 0;
+  const int span = Narrow(w.Span);
+  const int pace = Narrow(w.Pace);
+  const int sum = balance + span;
+  int lo = 0;
+  int hi = 32767;
+  if (sum < 0) {
+    if (sum > -32769) return 0;
+    lo = -65536;
+    hi = -32769;
+  }
+  const int difference = Sub(Narrow(w.Span), Narrow(w.Pace));
+  int run = TermsWithin(balance, difference, -32768, -1, most);
+  run = TermsWithin(sum, difference + rateStep, lo, hi, run);
+  run = TermsWithin(span, rateStep, -32768, 32767, run);
+  return pace > 0 ? TermsWithin(pace, rateStep, 1, 32767, run)
+                  : TermsWithin(pace, rateStep, -32768, -1, run);
+}
+
+// A walk whose every draw gives `step`: runs of one addition a byte are
+// made at once, and the bytes between them stepped as the rules read.
+void WalkAlike(Walker& w, std::span<std::uint8_t> bytes, Int16 step) {
+  const Wide16 wideStep = Widen(step);
+  ToneState& tone = w.Tone;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const int room =
+        static_cast<int>(std::min<std::size_t>(bytes.size() - i, BytesClearOfBound(tone, 1)));
+    const bool spanStays = step == -1 && w.Span == Widen(1);
+    const bool paceStays = step == -1 && w.Pace == Widen(1);
+    const int run = spanStays == paceStays ? OneAdditionRun(w, spanStays ? 0 : step, room) : 0;
+    if (run > 0) {
+      for (int j = 0; j < run; ++j) {
+        tone.Level = Add(tone.Level, tone.Direction);
+        bytes[i++] = LowByte(tone.Level);
+      }
+      const Int16 difference = Sub(Narrow(w.Span), Narrow(w.Pace));
+      w.Balance = Widen(Add(Narrow(w.Balance), Mul(static_cast<Int16>(run), difference)));
+      // The rates of the run's last byte, which have not wrapped; its walk
+      // follows below.
+      if (!spanStays) {
+        const Wide16 last = Mul(wideStep, static_cast<std::uint32_t>(run - 1));
+        w.Span = Add(w.Span, last);
+        w.Pace = Add(w.Pace, last);
+      }
+    } else {
+      CatchUpAndSpend(w);
+      bytes[i++] = LowByte(tone.Level);
+      TurnAtBounds(tone);
+    }
+    w.Span = Add(w.Span, wideStep);
+    if (w.Span == Wide16{}) w.Span = Widen(1);
+    w.Pace = Add(w.Pace, wideStep);
+    if (w.Pace == Wide16{}) w.Pace = Widen(1);
+  }
+}
+
 void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes) {
   Walker w = Widened(tone);
   while (!bytes.empty()) {
     const std::span<std::uint8_t> chunk = bytes.first(std::min(bytes.size(), WalkChunk));
-    DrawSteps(random, 2 * chunk.size());
-    if (w.Tone.Direction == 0) {
+    if (NextSeed(random, random.Seed) == random.Seed) {
+      // The seed is its own successor, as an even multiplier soon makes
+      // it: every draw gives the same step, and none need be made.
+      WalkAlike(w, chunk, Sub(static_cast<Int16>(Shifted(random.Seed) % 5u), 2));
+    } else if (DrawSteps(random, 2 * chunk.size()); w.Tone.Direction == 0) {
       HoldWalking(w, chunk);
     } else {
       MoveWalking(w, chunk);
