@@ -369,11 +369,22 @@ void MoveWalking(Walker& w, std::span<std::uint8_t> bytes) {
   }
 }
 
-// How many terms from the first of x0, x0 + d, x0 + 2d, ... lie within
-// lo..hi, x0 among them, up to `most`; exact integers, no wrapping.
-int TermsWithin(int x0, int d, int lo, int hi, int most) {
-  if (d > 0) return std::min(most, (hi - x0) / d + 1);
-  if (d < 0) return std::min(most, (x0 - lo) / -d + 1);
+// The integers First, First + Step, First + 2 * Step, ..., exact, with no
+// wrapping; and a range of integers.
+struct Line {
+  int First;
+  int Step;
+};
+struct Range {
+  int Lowest;
+  int Highest;
+};
+
+// How many terms of `line` from the first lie within `range`, up to
+// `most`; the first must.
+int TermsWithin(Line line, Range range, int most) {
+  if (line.Step > 0) return std::min(most, (range.Highest - line.First) / line.Step + 1);
+  if (line.Step < 0) return std::min(most, (line.First - range.Lowest) / -line.Step + 1);
   return most;
 }
 
@@ -391,27 +402,25 @@ int TermsWithin(int x0, int d, int lo, int hi, int most) {
 // balance within -32,768..-1 and Span within the Int16 range, so that
 // neither wraps and the exact sum is the one the rules wrap, and Pace on
 // its own side of 0, so that it is never replaced, unless it is kept at 1.
-// Returns the length of such a run from the walker's state, up to `most`
-// bytes; 0 when the next byte makes no single addition.
-int OneAdditionRun(const Walker& w, int rateStep, int most) {
+// Returns the length of such a run from the walker's state, at most
+// 65,536 bytes, more than any call asks for; 0 when the next byte makes no
+// single addition.
+int OneAdditionRun(const Walker& w, int rateStep) {
   const int balance = Narrow(w.Balance);
   if (balance >= 0) return 0;
   const int span = Narrow(w.Span);
   const int pace = Narrow(w.Pace);
   const int sum = balance + span;
-  int lo = 0;
-  int hi = 32767;
+  Range once{0, 32767};
   if (sum < 0) {
     if (sum > -32769) return 0;
-    lo = -65536;
-    hi = -32769;
+    once = {-65536, -32769};
   }
   const int difference = Sub(Narrow(w.Span), Narrow(w.Pace));
-  int run = TermsWithin(balance, difference, -32768, -1, most);
-  run = TermsWithin(sum, difference + rateStep, lo, hi, run);
-  run = TermsWithin(span, rateStep, -32768, 32767, run);
-  return pace > 0 ? TermsWithin(pace, rateStep, 1, 32767, run)
-                  : TermsWithin(pace, rateStep, -32768, -1, run);
+  int run = TermsWithin({balance, difference}, {-32768, -1}, 65536);
+  run = TermsWithin({sum, difference + rateStep}, once, run);
+  run = TermsWithin({span, rateStep}, {-32768, 32767}, run);
+  return TermsWithin({pace, rateStep}, pace > 0 ? Range{1, 32767} : Range{-32768, -1}, run);
 }
 
 // A walk whose every draw gives `step`: runs of one addition a byte are
@@ -421,11 +430,14 @@ void WalkAlike(Walker& w, std::span<std::uint8_t> bytes, Int16 step) {
   ToneState& tone = w.Tone;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const int room =
-        static_cast<int>(std::min<std::size_t>(bytes.size() - i, BytesClearOfBound(tone, 1)));
+    const std::size_t room = std::min(bytes.size() - i, BytesClearOfBound(tone, 1));
     const bool spanStays = step == -1 && w.Span == Widen(1);
     const bool paceStays = step == -1 && w.Pace == Widen(1);
-    const int run = spanStays == paceStays ? OneAdditionRun(w, spanStays ? 0 : step, room) : 0;
+    const int run =
+        spanStays == paceStays
+            ? static_cast<int>(std::min<std::size_t>(
+                  room, static_cast<std::size_t>(OneAdditionRun(w, spanStays ? 0 : step))))
+            : 0;
     if (run > 0) {
       for (int j = 0; j < run; ++j) {
         tone.Level = Add(tone.Level, tone.Direction);
