@@ -1,0 +1,12 @@
+// The oscillator while Span and Pace random-walk with every byte.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "tone/oscillator.hpp"
+#include "tone/random_source.hpp"
+
+// Fills `bytes` with what as many literal steps would give while Steady is
+// false, leaving the state and the random source as those steps would.
+void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes);
