@@ -56,6 +56,9 @@ void EndRun(OutputStream& out, int status, bool failed, Location where) {
 void FailRun(OutputStream& out, int error, Location where) { EndRun(out, error, true, where); }
 
 void EndStopped(OutputStream& out, Location where) {
-  if (out.Broken) EndRun(out, BreakExitStatus, false, {});
-  FailRun(out, out.Error, where);
+  if (out.Broken) {
+    EndRun(out, BreakExitStatus, false, {});
+  } else {
+    FailRun(out, out.Error, where);
+  }
 }

@@ -8,8 +8,10 @@
 #include "tone/oscillator.hpp"
 #include "tone/random_source.hpp"
 
-// The stack holds only these records and the frames of the calls below;
-// every buffer of the run has static storage.
+// The stack holds only these records (the output stream's 128-byte buffer
+// among them), the report line and the frames of the calls below, well
+// under 1 KiB in all: the large buffers, the look-ahead of blocks and the
+// oscillator's scratch, have static storage.
 int main() {
   OsTakeOverSignals();
   OutputStream out;

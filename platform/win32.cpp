@@ -33,11 +33,22 @@ UINT SavedErrorMode = 0;
 // with STATUS_CONTROL_C_EXIT in place of the decided status.
 std::atomic<bool> Decided{false};
 
+// Handlers between their test of Decided and their return. A handler
+// counts itself in before it tests Decided, and OsRestoreSignals sets
+// Decided before it waits for the count to be 0; both are sequentially
+// consistent, so either the handler sees Decided or the wait sees the
+// handler. So no handler that began before the decision can still cancel
+// a write once the report is being written.
+std::atomic<int> InHandler{0};
+
 BOOL WINAPI OnBreak(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (Decided) return TRUE;
-  BreakSeen = true;
-  if (RunThread != nullptr) CancelSynchronousIo(RunThread);
+  ++InHandler;
+  if (!Decided) {
+    BreakSeen = true;
+    if (RunThread != nullptr) CancelSynchronousIo(RunThread);
+  }
+  --InHandler;
   return TRUE;  // handled: the run ends itself at its next hand-over
 }
 
@@ -82,6 +93,7 @@ void OsRestoreSignals() {
   // handling ends the process. Windows has no way to hold an event back as
   // POSIX holds a signal; an inert handler is what comes nearest.
   Decided = true;
+  while (InHandler != 0) SwitchToThread();
   SetErrorMode(SavedErrorMode);
 }
 

@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"Error512", Inject("error=512:when=2"), 28, "0001:00D4", 128},
                       FaultCase{"Error524", Inject("error=524:when=2"), 28, "0001:00D4", 128},
                       FaultCase{"Error4095", Inject("error=4095:when=2"), 28, "0001:00D4", 128},
-                      FaultCase{"NetworkUnreachableIs101", Inject("error=ENETUNREACH:when=2"), 28,
-                                "0001:00D4", 128},
+                      FaultCase{"NetworkUnreachableWhoseNumberIs101",
+                                Inject("error=ENETUNREACH:when=2"), 28, "0001:00D4", 128},
                       FaultCase{"Error160", Inject("error=160:when=2"), 28, "0001:00D4", 128},
                       FaultCase{"Error255", Inject("error=255:when=2"), 28, "0001:00D4", 128}),
     CaseName);

@@ -132,7 +132,8 @@ void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
   const int span = tone.Span;
   const int pace = tone.Pace;
   const int most = pace / span + 1;
-  auto unspent = static_cast<Int16>(tone.Balance + pace);
+  // Within the rule's range, 0..Span-1, so it fits an Int16 as it is.
+  Int16 unspent = Add(tone.Balance, tone.Pace);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t clear = std::min(bytes.size() - done, BytesClearOfBound(tone, most));
@@ -144,7 +145,7 @@ void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
       TurnAtBounds(tone);
     }
   }
-  tone.Balance = static_cast<Int16>(unspent - pace);
+  tone.Balance = Sub(unspent, tone.Pace);
   state = tone;
 }
 
@@ -248,7 +249,7 @@ void StepBytes(ToneState& tone, RandomSource& random, std::span<std::uint8_t> by
     std::size_t done = 0;
     while (done < bytes.size() && !SpendsFromLessThanSpan(local))
       bytes[done++] = MoveAndTurn(local);
-    StepSteadily(local, bytes.subspan(done));
+    if (done < bytes.size()) StepSteadily(local, bytes.subspan(done));
   }
   tone = local;
   random = source;

@@ -26,8 +26,14 @@ inline std::uint16_t Shifted(Int16 seed) {
   return static_cast<std::uint16_t>(Bits(seed) ^ 0x8000u);
 }
 
+// The number in 0..n-1 that a draw gives when it leaves `seed`; n must be
+// positive.
+inline Int16 DrawnFrom(Int16 seed, Int16 n) {
+  return static_cast<Int16>(Shifted(seed) % static_cast<unsigned>(n));
+}
+
 // Advances the seed once and returns a number in 0..n-1; n must be positive.
 inline Int16 Draw(RandomSource& random, Int16 n) {
   random.Seed = NextSeed(random, random.Seed);
-  return static_cast<Int16>(Shifted(random.Seed) % static_cast<unsigned>(n));
+  return DrawnFrom(random.Seed, n);
 }

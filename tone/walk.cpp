@@ -32,6 +32,9 @@ constexpr std::size_t DrawLanes = 16;  // seeds made side by side
 std::array<Int16, 2 * WalkChunk> Seeds;
 std::array<Wide16, 2 * WalkChunk> Steps;
 
+// The step of -2..+2 that the draw leaving `seed` gives the walk.
+inline Int16 WalkStep(Int16 seed) { return Sub(DrawnFrom(seed, 5), 2); }
+
 // Fills Steps with the walk's steps, Draw(5) - 2, of `count` draws in
 // order; there must be at least one. DrawLanes draws in a row map the seed
 // x to x * jump.Multiplier + jump.Increment, so each seed follows from the
@@ -49,9 +52,8 @@ void DrawSteps(RandomSource& random, std::size_t count) {
   }
   for (std::size_t i = DrawLanes; i < count; ++i) seeds[i] = NextSeed(jump, seeds[i - DrawLanes]);
   random.Seed = seeds.back();
-  std::transform(seeds.begin(), seeds.end(), Steps.begin(), [](Int16 drawn) {
-    return Widen(Sub(static_cast<Int16>(Shifted(drawn) % 5u), 2));
-  });
+  std::transform(seeds.begin(), seeds.end(), Steps.begin(),
+                 [](Int16 drawn) { return Widen(WalkStep(drawn)); });
 }
 
 // The walking state. Balance, Span and Pace are carried wide, so that
@@ -251,7 +253,7 @@ void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> 
     if (NextSeed(random, random.Seed) == random.Seed) {
       // The seed is its own successor, as an even multiplier soon makes
       // it: every draw gives the same step, and none need be made.
-      WalkAlike(w, chunk, Sub(static_cast<Int16>(Shifted(random.Seed) % 5u), 2));
+      WalkAlike(w, chunk, WalkStep(random.Seed));
     } else if (DrawSteps(random, 2 * chunk.size()); w.Tone.Direction == 0) {
       HoldWalking(w, chunk);
     } else {

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // Blocks generated ahead of their writing: 16 blocks are 16,320 bytes,
-// which leave room in the segment for the code (about 9 KiB) and a stack
-// of more than 38 KiB. A deeper look-ahead would gain nothing here: every
-// hand-over is one DOS call of 128 bytes however the blocks are made.
+// which leave room in the segment for the code, the oscillator's scratch
+// and a stack well above the 8 KiB that the linker script insists on. A
+// deeper look-ahead would gain nothing here: every hand-over is one DOS
+// call of 128 bytes however the blocks are made.
 inline constexpr std::uint16_t OsBlocksAhead = 16;
