@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/dos/dos_errors.hpp"
+#include "platform/dos/int21.hpp"
 #include "platform/platform.hpp"
 
 // Set by the handlers below, which DOS calls from inside a DOS call of the
@@ -45,75 +46,28 @@ constexpr std::uint16_t StandardError = 2;
 constexpr std::uint8_t BreakVector = 0x23;
 constexpr std::uint8_t DeviceErrorVector = 0x24;
 
-struct DosRegisters {
-  std::uint16_t Ax;
-  std::uint16_t Bx;
-  std::uint16_t Cx;
-  std::uint16_t Dx;
-};
+std::uint32_t SavedBreak = 0;
+std::uint32_t SavedDeviceError = 0;
 
-// One DOS call; gives whether DOS set the carry flag, that is refused it.
-bool CallDos(DosRegisters& r) {
-  bool carry = false;
-  asm volatile("int $0x21"
-               : "+a"(r.Ax), "+b"(r.Bx), "+c"(r.Cx), "+d"(r.Dx), "=@ccc"(carry)
-               :
-               : "memory");
-  return carry;
-}
-
-// An address in the program's segment, as DOS takes it in DX.
-std::uint16_t Offset(const void* address) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(address));
-}
-
-std::uint16_t Offset(void (*handler)()) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
-}
-
-std::uint16_t CodeSegment() {
-  std::uint16_t segment = 0;
-  asm("movw %%cs, %0" : "=r"(segment));
-  return segment;
-}
-
-struct Vector {
-  std::uint16_t Segment;
-  std::uint16_t Offset;
-};
-
-Vector SavedBreak{};
-Vector SavedDeviceError{};
-
-Vector GetVector(std::uint8_t number) {
+// AH=35h: interrupt vector `number`.
+std::uint32_t GetVector(std::uint8_t number) {
   auto ax = static_cast<std::uint16_t>(0x3500u | number);
-  Vector vector{};
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
   asm volatile(
       "pushw %%es\n\t"
       "int $0x21\n\t"
       "movw %%es, %1\n\t"
       "popw %%es"
-      : "+a"(ax), "=c"(vector.Segment), "=b"(vector.Offset)
+      : "+a"(ax), "=c"(segment), "=b"(offset)
       :
       : "memory");
-  return vector;
-}
-
-void SetVector(std::uint8_t number, Vector vector) {
-  const auto ax = static_cast<std::uint16_t>(0x2500u | number);
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %1, %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      :
-      : "a"(ax), "b"(vector.Segment), "d"(vector.Offset)
-      : "memory");
+  return (std::uint32_t{segment} << 16) | offset;
 }
 
 void PutOwnHandlers() {
-  SetVector(BreakVector, {CodeSegment(), Offset(DosOnBreak)});
-  SetVector(DeviceErrorVector, {CodeSegment(), Offset(DosOnDeviceError)});
+  SetVector(BreakVector, FarAddress(DosOnBreak));
+  SetVector(DeviceErrorVector, FarAddress(DosOnDeviceError));
 }
 
 }  // namespace

@@ -1,45 +1,5 @@
 #include "tests/dos/driver/dos_calls.hpp"
 
-bool CallDos(DosRegisters& r) {
-  bool carry = false;
-  asm volatile("int $0x21"
-               : "+a"(r.Ax), "+b"(r.Bx), "+c"(r.Cx), "+d"(r.Dx), "=@ccc"(carry)
-               :
-               : "memory");
-  return carry;
-}
-
-std::uint16_t Offset(const void* address) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(address));
-}
-
-std::uint16_t Offset(void (*handler)()) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
-}
-
-std::uint16_t CodeSegment() {
-  std::uint16_t segment = 0;
-  asm("movw %%cs, %0" : "=r"(segment));
-  return segment;
-}
-
-std::uint32_t FarAddress(void (*handler)()) {
-  return (std::uint32_t{CodeSegment()} << 16) | Offset(handler);
-}
-
-void SetVector(std::uint8_t number, std::uint32_t vector) {
-  const auto ax = static_cast<std::uint16_t>(0x2500u | number);
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %1, %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      :
-      : "a"(ax), "b"(static_cast<std::uint16_t>(vector >> 16)),
-        "d"(static_cast<std::uint16_t>(vector & 0xFFFFu))
-      : "memory");
-}
-
 int Create(const char* path) {
   DosRegisters r{0x3C00, 0, 0, Offset(path)};
   return CallDos(r) ? -1 : r.Ax;

@@ -1,27 +1,12 @@
 // The DOS calls of the test driver, each a thin wrapper of one INT 21h
-// function. All addresses are in the driver's one segment.
+// function, beside the primitives it shares with the program. All
+// addresses are in the driver's one segment.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct DosRegisters {
-  std::uint16_t Ax;
-  std::uint16_t Bx;
-  std::uint16_t Cx;
-  std::uint16_t Dx;
-};
-
-// One DOS call; gives whether DOS set the carry flag, that is refused it.
-bool CallDos(DosRegisters& r);
-
-// An address in the driver's segment, as DOS takes it in DX.
-std::uint16_t Offset(const void* address);
-std::uint16_t Offset(void (*handler)());
-std::uint16_t CodeSegment();
-// segment:offset of one of the driver's handlers, as an interrupt vector.
-std::uint32_t FarAddress(void (*handler)());
-void SetVector(std::uint8_t number, std::uint32_t vector);
+#include "platform/dos/int21.hpp"
 
 // Handles: gives -1 when the file cannot be made.
 int Create(const char* path);
