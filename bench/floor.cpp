@@ -46,9 +46,11 @@ int main(int argc, char** argv) {
   OsTakeOverSignals();
   std::array<unsigned char, BufferSize> buffer{};
   for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<unsigned char>(i);
-  for (std::uint32_t i = 0; i < FullWrites; ++i) {
-    if (busy > 0 && i % (FullWrites / Stretches) == 0) Spin(stretch);
-    if (OsWriteStdout(buffer.data(), buffer.size()).Taken != buffer.size()) OsExit(1);
+  for (std::uint32_t s = 0; s < Stretches; ++s) {
+    if (busy > 0) Spin(stretch);
+    for (std::uint32_t i = 0; i < FullWrites / Stretches; ++i) {
+      if (OsWriteStdout(buffer.data(), buffer.size()).Taken != buffer.size()) OsExit(1);
+    }
   }
   if (OsWriteStdout(buffer.data(), LastWrite).Taken != LastWrite) OsExit(1);
   OsRestoreSignals();
