@@ -39,8 +39,13 @@ void Spin(std::chrono::nanoseconds length) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long busy = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-  if (busy < 0) return 2;
+  // A mistyped number must not time the bare floor in its place.
+  long busy = 0;
+  if (argc > 1) {
+    char* end = nullptr;
+    busy = std::strtol(argv[1], &end, 10);
+    if (end == argv[1] || *end != '\0' || busy < 0) return 2;
+  }
   const std::chrono::nanoseconds stretch = std::chrono::microseconds(busy) / Stretches;
 
   OsTakeOverSignals();
