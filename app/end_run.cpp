@@ -44,7 +44,7 @@ void EndRun(OutputStream& out, int status, bool failed, Location where) {
     status = out.Error;
     failed = true;
   }
-  OsRestoreSignals();
+  OsReleaseNotices();
   if (failed) {
     char text[ReportLength];
     FormatReport(text, status, where);

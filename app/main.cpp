@@ -13,7 +13,7 @@
 // under 1 KiB in all: the large buffers, the look-ahead of blocks and the
 // oscillator's scratch, have static storage.
 int main() {
-  OsTakeOverSignals();
+  OsTakeOverNotices();
   OutputStream out;
   SetUpOutput(out);
   ToneState tone;

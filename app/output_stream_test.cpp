@@ -10,13 +10,13 @@
 #include "app/end_run.hpp"
 #include "app/run.hpp"
 #include "common/status.hpp"
-#include "platform/memory.hpp"
+#include "platform/test_platform.hpp"
 
 namespace {
 
 class Output : public ::testing::Test {
  protected:
-  void SetUp() override { Memory() = MemoryPlatform{}; }
+  void SetUp() override { TestOs() = TestPlatform{}; }
 
   // Puts bytes 0, 1, 2, ... until `count` are put or a hand-over fails;
   // returns how many were put.
@@ -51,20 +51,20 @@ TEST_F(Output, FileGetsWholeBuffersThenTheRestAtFinish) {
   OutputStream out;
   SetUpOutput(out);
   EXPECT_EQ(PutCounting(out, 300), 300u);
-  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>{128, 128}));
+  EXPECT_EQ(TestOs().Calls, (std::vector<std::size_t>{128, 128}));
   Finish(out);
-  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>{128, 128, 44}));
-  EXPECT_EQ(Memory().Taken, Counting(0, 300));
+  EXPECT_EQ(TestOs().Calls, (std::vector<std::size_t>{128, 128, 44}));
+  EXPECT_EQ(TestOs().Taken, Counting(0, 300));
   Finish(out);
-  EXPECT_EQ(Memory().Calls.size(), 3u) << "an empty buffer hands over nothing";
+  EXPECT_EQ(TestOs().Calls.size(), 3u) << "an empty buffer hands over nothing";
 }
 
 TEST_F(Output, DeviceGetsEveryByteAtOnce) {
-  Memory().IsDevice = true;
+  TestOs().IsDevice = true;
   OutputStream out;
   SetUpOutput(out);
   PutCounting(out, 5);
-  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>(5, 1)));
+  EXPECT_EQ(TestOs().Calls, (std::vector<std::size_t>(5, 1)));
 }
 
 TEST_F(Output, RefusalsAndShortCounts) {
@@ -83,9 +83,9 @@ TEST_F(Output, RefusalsAndShortCounts) {
       {true, {0, 32, false}, 32},
   };
   for (const Case& c : cases) {
-    Memory() = MemoryPlatform{};
-    Memory().IsDevice = c.Device;
-    Memory().Script[2] = c.Second;
+    TestOs() = TestPlatform{};
+    TestOs().IsDevice = c.Device;
+    TestOs().Script[2] = c.Second;
     OutputStream out;
     SetUpOutput(out);
     const std::size_t secondHandOver = c.Device ? 2 : 256;
@@ -117,9 +117,9 @@ TEST_F(Output, PutBytesMakesTheHandOversOfOnePutBytePerByte) {
   };
   for (const Case& c : cases) {
     auto run = [&c](bool aRunAtATime) {
-      Memory() = MemoryPlatform{};
-      Memory().IsDevice = c.Device;
-      if (c.Call != 0) Memory().Script[c.Call] = c.Outcome;
+      TestOs() = TestPlatform{};
+      TestOs().IsDevice = c.Device;
+      if (c.Call != 0) TestOs().Script[c.Call] = c.Outcome;
       OutputStream out;
       SetUpOutput(out);
       std::vector<std::uint8_t> bytes(5 * 1020);
@@ -137,7 +137,7 @@ TEST_F(Output, PutBytesMakesTheHandOversOfOnePutBytePerByte) {
           }
         }
       }
-      return std::make_tuple(put, out.Error, out.Broken, out.Count, Memory().Calls, Memory().Taken);
+      return std::make_tuple(put, out.Error, out.Broken, out.Count, TestOs().Calls, TestOs().Taken);
     };
     EXPECT_EQ(run(true), run(false)) << "device " << c.Device << " call " << c.Call;
   }
@@ -146,7 +146,7 @@ TEST_F(Output, PutBytesMakesTheHandOversOfOnePutBytePerByte) {
 TEST_F(Output, FailedHandOverIsNeverRetriedAndNamesItsByte) {
   // The second hand-over of a file is bytes 129..256 of the file, and
   // byte 256 is the 212th data byte of block 1.
-  Memory().Script[2] = {0, 160, false};
+  TestOs().Script[2] = {0, 160, false};
   OutputStream out;
   SetUpOutput(out);
   ToneState tone;
@@ -159,51 +159,51 @@ TEST_F(Output, FailedHandOverIsNeverRetriedAndNamesItsByte) {
     status = ended.Status;
   }
   EXPECT_EQ(status, 160);
-  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>{128, 128}));
-  EXPECT_EQ(Memory().Taken.size(), 128u);
-  EXPECT_EQ(Memory().Report, "Runtime error 160 at 0001:00D4.\r\n");
+  EXPECT_EQ(TestOs().Calls, (std::vector<std::size_t>{128, 128}));
+  EXPECT_EQ(TestOs().Taken.size(), 128u);
+  EXPECT_EQ(TestOs().Report, "Runtime error 160 at 0001:00D4.\r\n");
 }
 
 TEST_F(Output, BreakDuringAHandOverEndsTheRunWithNothingMore) {
-  Memory().Script[2] = {128, 0, true};
+  TestOs().Script[2] = {128, 0, true};
   OutputStream out;
   SetUpOutput(out);
   EXPECT_EQ(PutCounting(out, 1000), 256u);
   EXPECT_TRUE(out.Broken);
   EXPECT_EQ(Ended(out, out.Error, true, {1, 1}), BreakExitStatus);
-  EXPECT_EQ(Memory().Calls.size(), 2u);
-  EXPECT_EQ(Memory().Taken, Counting(0, 256));
-  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "exit"})) << "no report";
+  EXPECT_EQ(TestOs().Calls.size(), 2u);
+  EXPECT_EQ(TestOs().Taken, Counting(0, 256));
+  EXPECT_EQ(TestOs().Events, (std::vector<std::string>{"release", "exit"})) << "no report";
 }
 
 TEST_F(Output, BreakPendingBeforeTheWriteMakesNoWrite) {
-  Memory().BreakPending = true;
+  TestOs().BreakPending = true;
   OutputStream out;
   SetUpOutput(out);
   EXPECT_EQ(PutCounting(out, 1000), 128u);
   EXPECT_TRUE(out.Broken);
   EXPECT_EQ(Ended(out, 0, false, {16384, 1020}), BreakExitStatus);
-  EXPECT_TRUE(Memory().Calls.empty());
-  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "exit"})) << "no report";
+  EXPECT_TRUE(TestOs().Calls.empty());
+  EXPECT_EQ(TestOs().Events, (std::vector<std::string>{"release", "exit"})) << "no report";
 }
 
 TEST_F(Output, BreakInTheFinalHandOverEndsAsABreak) {
-  Memory().Script[1] = {44, 0, true};
+  TestOs().Script[1] = {44, 0, true};
   OutputStream out;
   SetUpOutput(out);
   PutCounting(out, 44);
   EXPECT_EQ(Ended(out, 0, false, {16384, 1020}), BreakExitStatus);
-  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "exit"})) << "no report";
+  EXPECT_EQ(TestOs().Events, (std::vector<std::string>{"release", "exit"})) << "no report";
 }
 
 TEST_F(Output, FinalHandOverFailureIsReportedAtTheLastByte) {
-  Memory().Script[1] = {0, 28, false};
+  TestOs().Script[1] = {0, 28, false};
   OutputStream out;
   SetUpOutput(out);
   PutCounting(out, 44);
   EXPECT_EQ(Ended(out, 0, false, {16384, 1020}), 28);
-  EXPECT_EQ(Memory().Report, "Runtime error 028 at 4000:03FC.\r\n");
-  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "report", "exit"}));
+  EXPECT_EQ(TestOs().Report, "Runtime error 028 at 4000:03FC.\r\n");
+  EXPECT_EQ(TestOs().Events, (std::vector<std::string>{"release", "report", "exit"}));
 }
 
 TEST_F(Output, CompleteEndHasNoReport) {
@@ -211,8 +211,8 @@ TEST_F(Output, CompleteEndHasNoReport) {
   SetUpOutput(out);
   PutCounting(out, 44);
   EXPECT_EQ(Ended(out, 0, false, {16384, 1020}), 0);
-  EXPECT_EQ(Memory().Calls, (std::vector<std::size_t>{44}));
-  EXPECT_EQ(Memory().Events, (std::vector<std::string>{"restore", "exit"}));
+  EXPECT_EQ(TestOs().Calls, (std::vector<std::size_t>{44}));
+  EXPECT_EQ(TestOs().Events, (std::vector<std::string>{"release", "exit"}));
 }
 
 TEST(Report, FixedWidthNumbers) {

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   }
   const std::chrono::nanoseconds stretch = std::chrono::microseconds(busy) / Stretches;
 
-  OsTakeOverSignals();
+  OsTakeOverNotices();
   std::array<unsigned char, BufferSize> buffer{};
   for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<unsigned char>(i);
   for (std::uint32_t s = 0; s < Stretches; ++s) {
@@ -58,6 +58,6 @@ int main(int argc, char** argv) {
     }
   }
   if (OsWriteStdout(buffer.data(), LastWrite).Taken != LastWrite) OsExit(1);
-  OsRestoreSignals();
+  OsReleaseNotices();
   OsExit(0);
 }

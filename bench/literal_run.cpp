@@ -23,7 +23,7 @@ std::array<std::uint8_t, BlockLength> Block;
 }  // namespace
 
 int main() {
-  OsTakeOverSignals();
+  OsTakeOverNotices();
   OutputStream out;
   SetUpOutput(out);
   ToneState tone;

@@ -70,6 +70,12 @@ void PutOwnHandlers() {
   SetVector(DeviceErrorVector, FarAddress(DosOnDeviceError));
 }
 
+// The break vector last: until then a Ctrl-C still reaches the program.
+void PutSystemHandlers() {
+  SetVector(DeviceErrorVector, SavedDeviceError);
+  SetVector(BreakVector, SavedBreak);
+}
+
 }  // namespace
 
 bool OsStdoutIsDevice() {
@@ -87,17 +93,13 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   return {0, DosErrorNumber(r.Ax, deviceError)};
 }
 
-void OsTakeOverSignals() {
+void OsTakeOverNotices() {
   SavedBreak = GetVector(BreakVector);
   SavedDeviceError = GetVector(DeviceErrorVector);
   PutOwnHandlers();
 }
 
-void OsRestoreSignals() {
-  // The break vector last: until then a Ctrl-C still reaches the program.
-  SetVector(DeviceErrorVector, SavedDeviceError);
-  SetVector(BreakVector, SavedBreak);
-}
+void OsReleaseNotices() { PutSystemHandlers(); }
 
 bool OsBreakPending() { return DosBreakSeen != 0; }
 
@@ -111,7 +113,7 @@ void OsWriteReport(const char* text, std::size_t length) {
   PutOwnHandlers();
   DosRegisters r{0x4000, StandardError, static_cast<std::uint16_t>(length), Offset(text)};
   CallDos(r);
-  OsRestoreSignals();
+  PutSystemHandlers();
 }
 
 void OsExit(int status) {

@@ -24,19 +24,26 @@ struct OsWriteOutcome {
 // the caller learns of the break from OsBreakPending().
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count);
 
-// Put the program's own handling of the console break in place for the run,
-// make a device error fail the write rather than ask the user, and make a
-// vanished reader or a file-size limit show as a failed write rather than
-// end the process without a word. A console break that the process was
-// started with ignored stays ignored.
-void OsTakeOverSignals();
+// The notices the system gives a program while it runs: the console break
+// (SIGINT; Ctrl-C and Ctrl-Break on Windows; INT 23h on DOS), a device
+// error (Windows' critical-error box; INT 24h on DOS), and on POSIX a
+// vanished reader or a file-size limit (SIGPIPE, SIGXFSZ). For the run,
+// a break is only recorded, for OsBreakPending; a device error fails the
+// write rather than ask the user; a vanished reader or a size limit shows
+// as a failed write rather than end the process without a word. A console
+// break that the process was started with ignored, or disabled, stays so.
+void OsTakeOverNotices();
 
-// Give back what OsTakeOverSignals replaced, as it was, once the run has
-// decided how it ends: a signal or event that arrives from then on cannot
-// change the exit status or end the process before OsExit.
-void OsRestoreSignals();
+// Ends the run's own handling of the notices once the run has decided how
+// it ends: a notice that arrives from then on cannot change the exit
+// status or end the process before OsExit. The system's own handling comes
+// back as it was where that leaves no gap before OsExit (POSIX holds the
+// signals pending; DOS takes its vectors back, and the report's write is
+// guarded again). On Windows the program's console handler cannot be
+// removed without such a gap, so it stays in place and does nothing.
+void OsReleaseNotices();
 
-// Whether a console break has arrived since OsTakeOverSignals.
+// Whether a console break has arrived since OsTakeOverNotices.
 bool OsBreakPending();
 
 // Writes the failure report to standard error in one write. Its own failure

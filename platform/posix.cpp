@@ -92,7 +92,7 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
 // The signals whose handling the run takes over.
 const int TakenOver[] = {SIGINT, SIGPIPE, SIGXFSZ};
 
-void OsTakeOverSignals() {
+void OsTakeOverNotices() {
   // A SIGINT that is ignored at start, as in a background job of a script,
   // was meant to be ignored: a Ctrl-C for the foreground must leave this
   // run alone. It stays ignored, and the run completes.
@@ -111,7 +111,7 @@ void OsTakeOverSignals() {
   sigaction(SIGXFSZ, &ignore, &SavedFileSize);
 }
 
-void OsRestoreSignals() {
+void OsReleaseNotices() {
   // By now the run has decided how it ends. The signals are held back
   // before their handling is given back, so that one arriving from here on
   // stays pending until the process ends and cannot turn the decided exit
@@ -129,7 +129,7 @@ bool OsBreakPending() { return BreakSeen != 0; }
 
 void OsWriteReport(const char* text, std::size_t length) {
   // Standard error may be the same gone pipe or full file as standard
-  // output; SIGPIPE and SIGXFSZ are held back since OsRestoreSignals, so
+  // output; SIGPIPE and SIGXFSZ are held back since OsReleaseNotices, so
   // the exit status still tells.
   const ssize_t ignored = write(STDERR_FILENO, text, length);
   static_cast<void>(ignored);

@@ -34,7 +34,7 @@ UINT SavedErrorMode = 0;
 std::atomic<bool> Decided{false};
 
 // Handlers between their test of Decided and their return. A handler
-// counts itself in before it tests Decided, and OsRestoreSignals sets
+// counts itself in before it tests Decided, and OsReleaseNotices sets
 // Decided before it waits for the count to be 0; both are sequentially
 // consistent, so either the handler sees Decided or the wait sees the
 // handler. So no handler that began before the decision can still cancel
@@ -72,7 +72,7 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   return {0, WindowsErrorNumber(code)};
 }
 
-void OsTakeOverSignals() {
+void OsTakeOverNotices() {
   // Without it a break still ends the run, only not inside a blocked write.
   RunThread = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());
   // A drive that is not ready must fail the write at once instead of
@@ -87,7 +87,7 @@ void OsTakeOverSignals() {
   // signal to put aside.
 }
 
-void OsRestoreSignals() {
+void OsReleaseNotices() {
   // The handler stays in the list until the process ends, inert: removed,
   // it would leave a gap before ExitProcess in which the system's own
   // handling ends the process. Windows has no way to hold an event back as

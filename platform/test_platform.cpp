@@ -1,18 +1,18 @@
-#include "platform/memory.hpp"
+#include "platform/test_platform.hpp"
 
 #include <algorithm>
 
 #include "platform/platform.hpp"
 
-MemoryPlatform& Memory() {
-  static MemoryPlatform platform;
+TestPlatform& TestOs() {
+  static TestPlatform platform;
   return platform;
 }
 
-bool OsStdoutIsDevice() { return Memory().IsDevice; }
+bool OsStdoutIsDevice() { return TestOs().IsDevice; }
 
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
-  MemoryPlatform& m = Memory();
+  TestPlatform& m = TestOs();
   m.Calls.push_back(count);
   ScriptedWrite outcome{count, 0, false};
   if (const auto it = m.Script.find(m.Calls.size()); it != m.Script.end()) outcome = it->second;
@@ -22,16 +22,16 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   return {taken, outcome.Error};
 }
 
-void OsTakeOverSignals() { Memory().Events.push_back("take over"); }
-void OsRestoreSignals() { Memory().Events.push_back("restore"); }
-bool OsBreakPending() { return Memory().BreakPending; }
+void OsTakeOverNotices() { TestOs().Events.push_back("take over"); }
+void OsReleaseNotices() { TestOs().Events.push_back("release"); }
+bool OsBreakPending() { return TestOs().BreakPending; }
 
 void OsWriteReport(const char* text, std::size_t length) {
-  Memory().Events.push_back("report");
-  Memory().Report.assign(text, length);
+  TestOs().Events.push_back("report");
+  TestOs().Report.assign(text, length);
 }
 
 void OsExit(int status) {
-  Memory().Events.push_back("exit");
+  TestOs().Events.push_back("exit");
   throw ProcessEnded{status};
 }

@@ -1,4 +1,4 @@
-// An in-memory platform for the unit tests: it keeps what is written,
+// The platform that the unit tests link in place of a system's: it keeps what is written,
 // refuses the writes a test asks it to, and turns the process end into an
 // exception that the test catches.
 #pragma once
@@ -14,18 +14,18 @@ struct ScriptedWrite {
   bool Break = false;     // a console break arrives during the write
 };
 
-struct MemoryPlatform {
+struct TestPlatform {
   bool IsDevice = false;
   std::map<std::size_t, ScriptedWrite> Script;  // by write call, from 1
   std::vector<std::size_t> Calls;               // bytes handed, per call
   std::vector<unsigned char> Taken;             // bytes the "system" took
-  std::vector<std::string> Events;              // signals, report and exit, in order
+  std::vector<std::string> Events;              // notices, report and exit, in order
   std::string Report;
   bool BreakPending = false;
 };
 
 // Reset before each test.
-MemoryPlatform& Memory();
+TestPlatform& TestOs();
 
 // Thrown by OsExit in place of ending the process.
 struct ProcessEnded {
