@@ -16,8 +16,6 @@ namespace {
 // its own byte. Into a pipe, writes that come in long runs keep the reader
 // busy, rather than waking it after every block. How deep the look-ahead
 // is, is the system's to say: it must fit the memory the program has.
-// Static, not on the stack: the program is single-threaded and the run is
-// made once, and a small stack must be enough.
 static_assert(BlockCount % OsBlocksAhead == 0);
 std::array<std::array<std::uint8_t, BlockLength>, OsBlocksAhead> Ahead;
 

@@ -2,10 +2,9 @@
 // subtraction and multiplication wrap modulo 65,536.
 //
 // The sound depends on that wrapping, so it lives here and nowhere else.
-// Every operation is done on unsigned 16-bit patterns, where wrapping is
-// defined, and the pattern is turned back into a signed value by explicit
-// arithmetic rather than by a narrowing conversion. No expression relies on
-// signed overflow or on an implementation-defined conversion.
+// Every operation is done on unsigned patterns, where wrapping is defined,
+// and the pattern is turned back into an Int16 by a conversion, which
+// C++20 defines as modular. No expression relies on signed overflow.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +16,7 @@ using Int16 = std::int16_t;
 constexpr std::uint16_t Bits(Int16 v) { return static_cast<std::uint16_t>(v); }
 
 // The signed value whose two's-complement pattern is b.
-constexpr Int16 FromBits(std::uint16_t b) {
-  return b < 0x8000u ? static_cast<Int16>(b)
-                     : static_cast<Int16>(static_cast<std::int32_t>(b) - 65536);
-}
+constexpr Int16 FromBits(std::uint16_t b) { return static_cast<Int16>(b); }
 
 constexpr Int16 Add(Int16 a, Int16 b) {
   return FromBits(static_cast<std::uint16_t>(Bits(a) + Bits(b)));
