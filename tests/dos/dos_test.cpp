@@ -209,16 +209,24 @@ enum class Output {
 // The fault put into hand-over At (a write to handle 1), as the driver's
 // letter for it (see tests/dos/driver/driver.cpp).
 enum class Fault : char {
-  None = 'N',            // the run as it is
-  Refused = 'R',         // refused, carry set, with DOS error code Value
-  Short = 'S',           // DOS takes only Value bytes
-  DeviceError = 'E',     // the program's INT 24h handler meets device-error code Value; the
-                         // write then fails with 83 when it answers Fail
-  DeviceErrorShort = 'P',  // as DeviceError, but DOS then takes Count bytes, carry clear
-  DeviceErrorFull = 'F',   // as DeviceError, but DOS then takes every byte, carry clear
-  Break = 'B',             // the program's INT 23h handler is called during the write
-  RefusedThenBreakInReport = 'X',  // as Refused, then a break during the report's write
-  Memory = 'M',  // no fault, but only Value paragraphs of memory are left for the program
+  None = 'N',  // the run as it is
+  // Refused, carry set, with DOS error code Value.
+  Refused = 'R',
+  // DOS takes only Value bytes.
+  Short = 'S',
+  // The program's INT 24h handler meets device-error code Value; the write
+  // then fails with 83 when it answers Fail.
+  DeviceError = 'E',
+  // As DeviceError, but DOS then returns the write as made, carry clear:
+  // with Count bytes taken, or with every byte.
+  DeviceErrorShort = 'P',
+  DeviceErrorFull = 'F',
+  // The program's INT 23h handler is called during the write.
+  Break = 'B',
+  // As Refused, then a break during the report's write.
+  RefusedThenBreakInReport = 'X',
+  // No fault, but only Value paragraphs of memory are left for the program.
+  Memory = 'M',
 };
 
 // What more a case does, as the driver's letters before the fault's.
@@ -235,9 +243,9 @@ struct DriverCase {
   Fault Kind;
   std::uint32_t At;  // the hand-over that meets the fault
   std::uint16_t Value;
-  int Status;                // the exit code the case must end with
-  std::uint16_t Count = 0;   // what DOS takes after a device error (DeviceErrorShort)
-  unsigned More = Nothing;   // Also
+  int Status;               // the exit code the case must end with
+  std::uint16_t Count = 0;  // what DOS takes after a device error (DeviceErrorShort)
+  unsigned More = Nothing;  // Also's flags
 };
 
 bool OnADevice(const DriverCase& c) { return c.To == Output::Device; }
@@ -362,30 +370,30 @@ using enum Fault;
 TEST_F(UnderDosBox, EarlyFaults) {
   RunCases({
       // On a file; hand-over N fails at byte 128N, data byte 128N - 44.
-      {"C01", File, Refused, 1, 5, 5},           // access denied
-      {"C02", File, Refused, 2, 6, 6},           // invalid handle
-      {"C03", FailedQuery, Refused, 3, 5, 5},    // a failed query counts as a file
-      {"C04", File, Refused, 4, 19, 150},        // write protect, as a DOS error
-      {"C05", File, Refused, 5, 21, 152},        // drive not ready
-      {"C06", File, Refused, 6, 29, 160},        // write fault
-      {"C07", File, Refused, 7, 31, 162},        // general failure, the last device error
-      {"C08", File, Refused, 8, 18, 18},         // just below them: no more files
-      {"C09", File, Refused, 9, 32, 32},         // just above: sharing violation
-      {"C10", File, Refused, 10, 39, 101},       // insufficient disk space: the full disk
-      {"C11", File, Refused, 11, 101, 28},       // would read as a short write
-      {"C12", File, Refused, 12, 150, 28},       // would read as a device error
-      {"C13", File, Refused, 13, 255, 28},       // would read as a break
-      {"C14", File, Refused, 14, 256, 28},       // too large for an exit code
-      {"C15", File, Refused, 15, 0, 28},         // refused with no code
-      {"C16", File, Refused, 16, 254, 254},      // the largest that stands for itself
+      {"C01", File, Refused, 1, 5, 5},         // access denied
+      {"C02", File, Refused, 2, 6, 6},         // invalid handle
+      {"C03", FailedQuery, Refused, 3, 5, 5},  // a failed query counts as a file
+      {"C04", File, Refused, 4, 19, 150},      // write protect, as a DOS error
+      {"C05", File, Refused, 5, 21, 152},      // drive not ready
+      {"C06", File, Refused, 6, 29, 160},      // write fault
+      {"C07", File, Refused, 7, 31, 162},      // general failure, the last device error
+      {"C08", File, Refused, 8, 18, 18},       // just below them: no more files
+      {"C09", File, Refused, 9, 32, 32},       // just above: sharing violation
+      {"C10", File, Refused, 10, 39, 101},     // insufficient disk space: the full disk
+      {"C11", File, Refused, 11, 101, 28},     // would read as a short write
+      {"C12", File, Refused, 12, 150, 28},     // would read as a device error
+      {"C13", File, Refused, 13, 255, 28},     // would read as a break
+      {"C14", File, Refused, 14, 256, 28},     // too large for an exit code
+      {"C15", File, Refused, 15, 0, 28},       // refused with no code
+      {"C16", File, Refused, 16, 254, 254},    // the largest that stands for itself
       {"C17", File, Short, 3, 100, 101},
       {"C18", File, Short, 1, 0, 101},
-      {"C19", File, DeviceError, 1, 0, 150},     // write protect
-      {"C20", File, DeviceError, 4, 2, 152},     // drive not ready
-      {"C21", File, DeviceError, 2, 10, 160},    // write fault
-      {"C22", File, DeviceError, 3, 12, 162},    // general failure
-      {"C23", File, DeviceError, 5, 31, 181},    // the largest code there is room for
-      {"C24", File, DeviceError, 6, 32, 28},     // past it
+      {"C19", File, DeviceError, 1, 0, 150},   // write protect
+      {"C20", File, DeviceError, 4, 2, 152},   // drive not ready
+      {"C21", File, DeviceError, 2, 10, 160},  // write fault
+      {"C22", File, DeviceError, 3, 12, 162},  // general failure
+      {"C23", File, DeviceError, 5, 31, 181},  // the largest code there is room for
+      {"C24", File, DeviceError, 6, 32, 28},   // past it
       {"C25", File, Break, 1, 0, 255},
       {"C26", File, Break, 5, 0, 255},
       // A break while the report is written: it must not reach the
@@ -393,11 +401,11 @@ TEST_F(UnderDosBox, EarlyFaults) {
       {"C27", File, RefusedThenBreakInReport, 2, 5, 5},
       // On a character device; hand-over N is byte N.
       {"D01", Device, Refused, 1, 5, 5},
-      {"D02", Device, Refused, 44, 29, 160},     // the header's last byte
-      {"D03", Device, Refused, 45, 6, 6},        // the first data byte
-      {"D04", Device, Refused, 1065, 5, 5},      // block 2's first byte
-      {"D05", Device, DeviceError, 20, 9, 159},  // out of paper, in the header
-      {"D06", Device, DeviceError, 100, 2, 152}, // not ready, in the data
+      {"D02", Device, Refused, 44, 29, 160},      // the header's last byte
+      {"D03", Device, Refused, 45, 6, 6},         // the first data byte
+      {"D04", Device, Refused, 1065, 5, 5},       // block 2's first byte
+      {"D05", Device, DeviceError, 20, 9, 159},   // out of paper, in the header
+      {"D06", Device, DeviceError, 100, 2, 152},  // not ready, in the data
       {"D07", Device, Break, 1, 0, 255},
       {"D08", Device, Break, 30, 0, 255},
       // Too little memory for the segment: DOS error 8 before anything.
@@ -417,14 +425,14 @@ TEST_F(UnderDosBox, DeviceErrorsAsARealKernelReturnsThem) {
       {"G02", File, DeviceErrorShort, 7, 8, 158, 0},               // sector not found
       {"G03", File, DeviceErrorFull, 2, 0, 150, 0, DiHighZero},
       {"G04", File, DeviceErrorFull, 5, 8, 158},
-      {"G05", File, DeviceError, 4, 0, 150, 0, DiHighZero},        // failed, with 83
+      {"G05", File, DeviceError, 4, 0, 150, 0, DiHighZero},  // failed, with 83
       {"G06", FailedQuery, DeviceErrorShort, 9, 2, 152, 127},
       // On a character device a short write counts as done, unless a
       // device error came with it.
-      {"G07", Device, DeviceErrorShort, 10, 9, 159, 0},            // out of paper, in the header
+      {"G07", Device, DeviceErrorShort, 10, 9, 159, 0},  // out of paper, in the header
       {"G08", Device, DeviceErrorShort, 50, 0, 150, 0, DiHighZero},
-      {"G09", Device, DeviceErrorFull, 44, 2, 152},                // the header's last byte
-      {"G10", Device, DeviceErrorFull, 45, 0, 150, 0, DiHighZero}, // the first data byte
+      {"G09", Device, DeviceErrorFull, 44, 2, 152},                 // the header's last byte
+      {"G10", Device, DeviceErrorFull, 45, 0, 150, 0, DiHighZero},  // the first data byte
       {"G11", Device, DeviceError, 100, 0, 150, 0, DiHighZero},
   });
 }
@@ -453,13 +461,17 @@ TEST_F(UnderDosBox, BreaksOnTheWayOut) {
 TEST_F(UnderDosBox, LastFullHandOverRefused) {
   RunCases({{"L01", File, Refused, FinalHandOver - 1, 5, 5}});
 }
-TEST_F(UnderDosBox, FinalHandOverRefused) { RunCases({{"L02", File, Refused, FinalHandOver, 6, 6}}); }
+TEST_F(UnderDosBox, FinalHandOverRefused) {
+  RunCases({{"L02", File, Refused, FinalHandOver, 6, 6}});
+}
 TEST_F(UnderDosBox, BreakDuringTheFinalHandOver) {
   RunCases({{"L03", File, Break, FinalHandOver, 0, 255}});
 }
 TEST_F(UnderDosBox, CompleteRunUnderTheDriver) { RunCases({{"L04", File, None, 0, 0, 0}}); }
 // The segment's 65,520 bytes up to the top of the stack are enough.
-TEST_F(UnderDosBox, CompleteRunInTheLeastMemory) { RunCases({{"L05", File, Memory, 0, 0x0FFF, 0}}); }
+TEST_F(UnderDosBox, CompleteRunInTheLeastMemory) {
+  RunCases({{"L05", File, Memory, 0, 0x0FFF, 0}});
+}
 // The way out of a complete run, with a break at each of its DOS calls
 // after the last hand-over.
 TEST_F(UnderDosBox, BreaksOnTheWayOutOfACompleteRun) {

@@ -60,10 +60,10 @@ struct Seen {
   bool Exited = false;  // the program called AH=4Ch
   bool BreakBack = false;
   bool DeviceErrorBack = false;
-  std::uint16_t Answer = 0xFFFF;  // AL from the device-error handler
-  std::uint16_t ReturnedFar = 0;  // the break handler returned with RETF
+  std::uint16_t Answer = 0xFFFF;   // AL from the device-error handler
+  std::uint16_t ReturnedFar = 0;   // the break handler returned with RETF
   std::uint16_t WayOutBreaks = 0;  // breaks put into the calls after hand-over At
-  std::uint16_t Memory = 0;       // the program's paragraphs, from its segment prefix
+  std::uint16_t Memory = 0;        // the program's paragraphs, from its segment prefix
 };
 
 Case TheCase;
