@@ -65,6 +65,8 @@ std::uint32_t GetVector(std::uint8_t number) {
   return (std::uint32_t{segment} << 16) | offset;
 }
 
+bool TakenOver = false;
+
 void PutOwnHandlers() {
   SetVector(BreakVector, FarAddress(DosOnBreak));
   SetVector(DeviceErrorVector, FarAddress(DosOnDeviceError));
@@ -88,35 +90,47 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   // The stream hands over at most one buffer of 128 bytes at a time.
   DosDeviceErrorSeen = 0;
   DosRegisters r{0x4000, StandardOutput, static_cast<std::uint16_t>(count), Offset(bytes)};
-  if (!CallDos(r)) return {r.Ax, 0};
-  const int deviceError = DosDeviceErrorSeen != 0 ? (DosDeviceErrorCode & 0xFF) : NoDeviceError;
-  return {0, DosErrorNumber(r.Ax, deviceError)};
+  const bool refused = CallDos(r);
+  // A device error that the handler saw decides the write, whatever DOS
+  // gives back after the handler's Fail: a kernel that writes out its
+  // buffers late returns the write with the carry clear and the bytes it
+  // kept counted as taken, all of them or some, and the bytes lost may be
+  // an earlier write's. Whether the handler was called is the test: code 0
+  // is write protection, and DI's high byte is undefined.
+  const std::size_t taken = refused ? 0u : r.Ax;
+  if (DosDeviceErrorSeen != 0) return {taken, DosErrorNumber(0, DosDeviceErrorCode & 0xFF)};
+  if (!refused) return {taken, 0};
+  return {0, DosErrorNumber(r.Ax, NoDeviceError)};
 }
 
 void OsTakeOverNotices() {
   SavedBreak = GetVector(BreakVector);
   SavedDeviceError = GetVector(DeviceErrorVector);
   PutOwnHandlers();
+  TakenOver = true;
 }
 
-void OsReleaseNotices() { PutSystemHandlers(); }
+// The program's handlers stay in place until OsExit, and what they record
+// from here on is not looked at, so a Ctrl-C or a device error can no
+// longer change how the run ends. Were the system's put back now, a Ctrl-C
+// during the report's write, or while the program's were put in place
+// again for it, would reach the system's break handler, which ends the
+// program with an exit code of its own and no report; and a device error
+// would ask the user.
+void OsReleaseNotices() {}
 
 bool OsBreakPending() { return DosBreakSeen != 0; }
 
 void OsWriteReport(const char* text, std::size_t length) {
-  // Handle 2 is the console, which the shell never redirects. The system's
-  // handlers are back by now, but a Ctrl-C or a device error during this
-  // write must not reach them: the system's break handler would end the
-  // program with an exit code of its own, and its device-error handler
-  // would ask the user. For this one write the program's own are in place
-  // again, and what they record is not looked at.
-  PutOwnHandlers();
+  // Handle 2 is the console, which the shell never redirects.
   DosRegisters r{0x4000, StandardError, static_cast<std::uint16_t>(length), Offset(text)};
   CallDos(r);
-  PutSystemHandlers();
 }
 
 void OsExit(int status) {
+  // The system's handlers come back as the last DOS calls before the end,
+  // the device-error handler first.
+  if (TakenOver) PutSystemHandlers();
   const auto ax = static_cast<std::uint16_t>(0x4C00u | (static_cast<unsigned>(status) & 0xFFu));
   asm volatile("int $0x21" : : "a"(ax));
   __builtin_unreachable();

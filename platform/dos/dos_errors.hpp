@@ -17,13 +17,13 @@ inline constexpr std::uint16_t DosFailOnDeviceError = 83;
 // The device-error handler was not called during the write.
 inline constexpr int NoDeviceError = -1;
 
-// `code` is the DOS error code of the refused write; `deviceError` the
-// device-error code (the low byte of DI) that the device-error handler saw
-// during it, or NoDeviceError. A device error gives 150 plus its code,
-// whatever error code the write then fails with; so does a DOS error that
-// stands for one. The full disk is the short write. Every other code is
-// the error number as it comes, unless it cannot stand for itself as an
-// exit status.
+// `code` is the DOS error code of a refused write, not looked at when there
+// is `deviceError`: the device-error code (the low byte of DI) that the
+// device-error handler saw during the write, or NoDeviceError. A device
+// error gives 150 plus its code, whatever the write then gives back; so
+// does a DOS error that stands for one. The full disk is the short write.
+// Every other code is the error number as it comes, unless it cannot stand
+// for itself as an exit status.
 constexpr int DosErrorNumber(std::uint16_t code, int deviceError) {
   if (deviceError != NoDeviceError) {
     const bool listed = deviceError >= 0 && deviceError <= DeviceErrorLast - DeviceErrorBase;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -84,51 +85,65 @@ std::vector<std::string> SaveErrorLevel(const std::string& file) {
   return lines;
 }
 
-// Runs RUN.BAT, made of `lines`, in DOSBox with the scratch folder as C:
-// and the programs copied into it. `wrap` is put before the command, for a
-// case that runs DOSBox in a namespace of its own; `mounts` are DOSBox
-// commands before the batch. Gives DOSBox's exit status.
-int RunDosBox(const std::vector<std::string>& lines, const std::string& wrap = "",
-              const std::string& mounts = "") {
-  const std::string& dir = ScratchDir();
-  WriteText(dir + "/dosbox.conf", DosBoxConfig);
-  WriteText(dir + "/RUN.BAT", DosLines(lines));
-  const std::string build = TONEGEN_DOS_BUILD;
-  const CommandResult run = RunShell(
-      "cp '" + build + "/TONEGEN.COM' '" + build + "/TESTDRV.COM' . && " + wrap +
-      " env HOME=\"$PWD\" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 240 '" TONEGEN_DOSBOX
-      "' -conf dosbox.conf -c \"mount c $PWD\" " +
-      mounts + " -c c: -c \"call RUN.BAT\" -c exit > dosbox.log 2>&1; echo $?");
-  return run.Out.empty() ? -1 : std::atoi(run.Out.c_str());
-}
-
 std::string Sha256Of(const std::string& path) {
   return RunShell("sha256sum '" + path + "'").Out.substr(0, 64);
 }
 
 // Keeps what a case measured in the test's record (--gtest_output), as the
 // fault suite does, so that a table of the cases can be made from a run.
-void Measured(const std::string& name, int status, const std::string& report, std::size_t written) {
+void Measured(const std::string& name, int status, const std::string& report, std::size_t written,
+              const std::string& driverLog) {
   std::string shown = report;
   const std::size_t end = shown.rfind("\r\n");
   if (end != std::string::npos) shown.replace(end, 2, "\\r\\n");
   ::testing::Test::RecordProperty(name + ".exit_status", status);
   ::testing::Test::RecordProperty(name + ".report_line", shown);
   ::testing::Test::RecordProperty(name + ".bytes_written", std::to_string(written));
+  ::testing::Test::RecordProperty(name + ".driver_log", driverLog);
 }
+
+struct DriverCase;
 
 class UnderDosBox : public ::testing::Test {
  protected:
   // A missing tool is a skip that names it, or a failure where the tools
-  // are required.
+  // are required. Every test starts in an empty folder of its own, so that
+  // nothing another test left there can stand for what this one makes.
   void SetUp() override {
     std::string missing = TONEGEN_DOS_CANNOT_BUILD;
     if (missing.empty() && std::string(TONEGEN_DOSBOX).empty())
       missing = "DOSBox is not installed (Debian's dosbox)";
-    if (missing.empty()) return;
-    if (ToolsRequired()) FAIL() << missing << ", which is required";
-    GTEST_SKIP() << missing;
+    if (!missing.empty()) {
+      if (ToolsRequired()) FAIL() << missing << ", which is required";
+      GTEST_SKIP() << missing;
+    }
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    Dir = ScratchDir() + "/" + test.name();
+    std::filesystem::remove_all(Dir);
+    ASSERT_TRUE(std::filesystem::create_directory(Dir)) << Dir;
   }
+
+  // Runs RUN.BAT, made of `lines`, in DOSBox with the test's folder as C:
+  // and the programs copied into it. `wrap` is put before the command, for
+  // a case that runs DOSBox in a namespace of its own; `mounts` are DOSBox
+  // commands before the batch. Gives DOSBox's exit status.
+  int RunDosBox(const std::vector<std::string>& lines, const std::string& wrap = "",
+                const std::string& mounts = "") const {
+    WriteText(Dir + "/dosbox.conf", DosBoxConfig);
+    WriteText(Dir + "/RUN.BAT", DosLines(lines));
+    const std::string build = TONEGEN_DOS_BUILD;
+    const CommandResult run = RunShell(
+        "cd '" + Dir + "' && cp '" + build + "/TONEGEN.COM' '" + build + "/TESTDRV.COM' . && " +
+        wrap +
+        " env HOME=\"$PWD\" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 240 '" TONEGEN_DOSBOX
+        "' -conf dosbox.conf -c \"mount c $PWD\" " +
+        mounts + " -c c: -c \"call RUN.BAT\" -c exit > dosbox.log 2>&1; echo $?");
+    return run.Out.empty() ? -1 : std::atoi(run.Out.c_str());
+  }
+
+  void RunCases(const std::vector<DriverCase>& cases) const;
+
+  std::string Dir;
 };
 
 }  // namespace
@@ -138,9 +153,9 @@ TEST_F(UnderDosBox, CompleteRunToAFile) {
   std::vector<std::string> lines = {"TONEGEN > RUN.WAV"};
   for (const std::string& line : SaveErrorLevel("STATUS.TXT")) lines.push_back(line);
   ASSERT_EQ(RunDosBox(lines), 0);
-  EXPECT_EQ(ReadFile(ScratchDir() + "/STATUS.TXT"), "exit 0\r\n");
-  EXPECT_EQ(ReadFile(ScratchDir() + "/RUN.WAV").size(), FileLength);
-  EXPECT_EQ(Sha256Of(ScratchDir() + "/RUN.WAV"), FileSha256);
+  EXPECT_EQ(ReadFile(Dir + "/STATUS.TXT"), "exit 0\r\n");
+  EXPECT_EQ(ReadFile(Dir + "/RUN.WAV").size(), FileLength);
+  EXPECT_EQ(Sha256Of(Dir + "/RUN.WAV"), FileSha256);
 }
 
 // NUL is a character device: one write per byte, and every one is taken.
@@ -148,7 +163,7 @@ TEST_F(UnderDosBox, CompleteRunToNul) {
   std::vector<std::string> lines = {"TONEGEN > NUL"};
   for (const std::string& line : SaveErrorLevel("STATUS.TXT")) lines.push_back(line);
   ASSERT_EQ(RunDosBox(lines), 0);
-  EXPECT_EQ(ReadFile(ScratchDir() + "/STATUS.TXT"), "exit 0\r\n");
+  EXPECT_EQ(ReadFile(Dir + "/STATUS.TXT"), "exit 0\r\n");
 }
 
 // A real full disk: a 1 MiB filesystem of the host's, mounted as D:. DOSBox
@@ -162,7 +177,7 @@ TEST_F(UnderDosBox, FullDiskEndsWith101) {
   for (const char* words : {"unshare --mount", "unshare --mount --map-root-user"}) {
     const std::string probe =
         std::string(words) + " sh -c 'mount -t tmpfs -o size=1m tonegen small' 2>&1 && echo yes";
-    if (RunShell("mkdir -p small && " + probe).Out == "yes\n") {
+    if (RunShell("cd '" + Dir + "' && mkdir -p small && " + probe).Out == "yes\n") {
       unshare = words;
       break;
     }
@@ -175,8 +190,8 @@ TEST_F(UnderDosBox, FullDiskEndsWith101) {
                            " sh -c 'mount -t tmpfs -o size=1m tonegen small && \"$@\"; status=$?; "
                            "cp small/RUN.WAV full.wav; exit $status' sh";
   ASSERT_EQ(RunDosBox(lines, wrap, "-c \"mount d $PWD/small\""), 0);
-  EXPECT_EQ(ReadFile(ScratchDir() + "/STATUS.TXT"), "exit 101\r\n");
-  const std::string written = ReadFile(ScratchDir() + "/full.wav");
+  EXPECT_EQ(ReadFile(Dir + "/STATUS.TXT"), "exit 101\r\n");
+  const std::string written = ReadFile(Dir + "/full.wav");
   EXPECT_GT(written.size(), 1000000u);
   EXPECT_LE(written.size(), 1u << 20);
   EXPECT_TRUE(IsPrefixOfCompleteRun(written, written.size()));
@@ -184,17 +199,68 @@ TEST_F(UnderDosBox, FullDiskEndsWith101) {
 
 namespace {
 
-// One run of TONEGEN.COM under the driver: "TESTDRV NAME KIND AT VALUE".
-struct DriverCase {
-  const char* Name;  // a DOS name, for the case's files
-  const char* Kind;  // the fault letter, after D for a character device, Q for a failed query
-  std::uint32_t At;  // the hand-over (write to handle 1) that meets the fault
-  std::uint16_t Value;
-  int Status;  // the exit code the case must end with
+// What the driver's IOCTL query of standard output gives the program.
+enum class Output {
+  File,         // as DOS answers: a file
+  Device,       // a character device, where every byte is a hand-over of its own
+  FailedQuery,  // the query fails, so the program must take it for a file
 };
 
-bool OnADevice(const DriverCase& c) { return c.Kind[0] == 'D'; }
-char Fault(const DriverCase& c) { return c.Kind[std::string(c.Kind).size() - 1]; }
+// The fault put into hand-over At (a write to handle 1), as the driver's
+// letter for it (see tests/dos/driver/driver.cpp).
+enum class Fault : char {
+  None = 'N',  // the run as it is
+  // Refused, carry set, with DOS error code Value.
+  Refused = 'R',
+  // DOS takes only Value bytes.
+  Short = 'S',
+  // The program's INT 24h handler meets device-error code Value; the write
+  // then fails with 83 when it answers Fail.
+  DeviceError = 'E',
+  // As DeviceError, but DOS then returns the write as made, carry clear:
+  // with Count bytes taken, or with every byte.
+  DeviceErrorShort = 'P',
+  DeviceErrorFull = 'F',
+  // The program's INT 23h handler is called during the write.
+  Break = 'B',
+  // As Refused, then a break during the report's write.
+  RefusedThenBreakInReport = 'X',
+  // No fault, but only Value paragraphs of memory are left for the program.
+  Memory = 'M',
+};
+
+// What more a case does, as the driver's letters before the fault's.
+enum Also : unsigned {
+  Nothing = 0,
+  DiHighZero = 1,  // DI's high byte is 0 for the device error, not 0A5h: DOS leaves it undefined
+  BreaksOnTheWayOut = 2,  // from hand-over At on, a break at every DOS call but AH=4Ch
+};
+
+// One run of TONEGEN.COM under the driver.
+struct DriverCase {
+  const char* Name;  // a DOS name, for the case's files
+  Output To;
+  Fault Kind;
+  std::uint32_t At;  // the hand-over that meets the fault
+  std::uint16_t Value;
+  int Status;               // the exit code the case must end with
+  std::uint16_t Count = 0;  // what DOS takes after a device error (DeviceErrorShort)
+  unsigned More = Nothing;  // Also's flags
+};
+
+bool OnADevice(const DriverCase& c) { return c.To == Output::Device; }
+
+// The driver's command line for the case: "TESTDRV NAME KIND AT VALUE COUNT".
+std::string CommandOf(const DriverCase& c) {
+  std::string kind;
+  if (c.To == Output::Device) kind += 'D';
+  if (c.To == Output::FailedQuery) kind += 'Q';
+  if ((c.More & DiHighZero) != 0) kind += 'Z';
+  if ((c.More & BreaksOnTheWayOut) != 0) kind += 'W';
+  kind += static_cast<char>(c.Kind);
+  return std::string("TESTDRV ") + c.Name + " " + kind + " " + std::to_string(c.At) + " " +
+         std::to_string(c.Value) + " " + std::to_string(c.Count);
+}
 
 // The number, from 1, of the last byte of hand-over `at`: on a file 128
 // bytes a hand-over, the last one 44; on a character device one.
@@ -216,47 +282,55 @@ std::string LocationOf(std::size_t byte) {
 }
 
 // The bytes of the complete run that reach the file: those before the
-// fault's hand-over, those of a short write that it took, all of it when a
-// break comes (DOS resumes the write), or the whole file.
+// fault's hand-over, and those of it that DOS took (a short write, a
+// write that DOS made after a device error, or all of it when a break
+// comes, since DOS resumes the write), or the whole file.
 std::size_t WrittenBy(const DriverCase& c) {
   const std::size_t before = OnADevice(c) ? c.At - 1 : BufferSize * (c.At - 1);
-  switch (Fault(c)) {
-    case 'S':
+  switch (c.Kind) {
+    case Fault::Short:
       return before + c.Value;
-    case 'B':
+    case Fault::DeviceErrorShort:
+      return std::min<std::size_t>(before + c.Count, LastByteOf(c));
+    case Fault::DeviceErrorFull:
+    case Fault::Break:
       return LastByteOf(c);
-    case 'N':
+    case Fault::None:
       return FileLength;
-    case 'M':
+    case Fault::Memory:
       return c.Status == 0 ? FileLength : 0;
     default:
       return before;
   }
 }
 
+bool MeetsADeviceError(const DriverCase& c) {
+  return c.Kind == Fault::DeviceError || c.Kind == Fault::DeviceErrorShort ||
+         c.Kind == Fault::DeviceErrorFull;
+}
+
+}  // namespace
+
 // Runs the cases in one DOSBox session and checks each: the exit code, the
 // report on standard error, the exact prefix, and what the driver saw: the
 // fault made at its hand-over, AH=4Ch called with both vectors already put
 // back, and the system's own handling never called.
-void RunCases(const std::vector<DriverCase>& cases) {
+void UnderDosBox::RunCases(const std::vector<DriverCase>& cases) const {
   ASSERT_EQ(CompleteRun().size(), FileLength);
   std::vector<std::string> lines;
-  for (const DriverCase& c : cases) {
-    lines.push_back(std::string("TESTDRV ") + c.Name + " " + c.Kind + " " + std::to_string(c.At) +
-                    " " + std::to_string(c.Value));
-  }
+  for (const DriverCase& c : cases) lines.push_back(CommandOf(c));
   ASSERT_EQ(RunDosBox(lines), 0);
   for (const DriverCase& c : cases) {
-    SCOPED_TRACE(std::string(c.Name) + " " + c.Kind + " " + std::to_string(c.At) + " " +
-                 std::to_string(c.Value));
-    const std::string base = ScratchDir() + "/" + c.Name;
+    SCOPED_TRACE(CommandOf(c));
+    const std::string base = Dir + "/" + c.Name;
     std::map<std::string, std::string> seen = ReadProbeLog(base + ".LOG");
     const std::string out = ReadFile(base + ".WAV");
     const std::string err = ReadFile(base + ".ERR");
-    Measured(c.Name, seen.count("exit") != 0 ? std::stoi(seen["exit"]) : -1, err, out.size());
+    Measured(c.Name, seen.count("exit") != 0 ? std::stoi(seen["exit"]) : -1, err, out.size(),
+             ReadFile(base + ".LOG"));
 
-    const bool faultless = Fault(c) == 'N' || Fault(c) == 'M';
-    const bool reports = Fault(c) != 'B' && !faultless;
+    const bool faultless = c.Kind == Fault::None || c.Kind == Fault::Memory;
+    const bool reports = c.Kind != Fault::Break && !faultless;
     EXPECT_EQ(seen["exit"], std::to_string(c.Status));
     EXPECT_EQ(seen["how"], "0") << "not ended by AH=4Ch";
     EXPECT_EQ(err, reports ? ReportLine(c.Status, LocationOf(LastByteOf(c))) : "");
@@ -269,19 +343,25 @@ void RunCases(const std::vector<DriverCase>& cases) {
     EXPECT_EQ(seen["device_error_back"], "1") << "INT 24h not put back before AH=4Ch";
     EXPECT_EQ(seen["system_break"], "0");
     EXPECT_EQ(seen["system_device_error"], "0");
-    if (Fault(c) == 'E') {
+    if (MeetsADeviceError(c)) {
       EXPECT_EQ(seen["answer"], "3") << "the device error not answered Fail";
     }
-    if (Fault(c) == 'M') {
+    if (c.Kind == Fault::Memory) {
       EXPECT_EQ(seen["memory"], std::to_string(c.Value)) << "not the memory the case leaves";
     }
-    if (Fault(c) == 'B' || Fault(c) == 'X') {
+    if (c.Kind == Fault::Break || c.Kind == Fault::RefusedThenBreakInReport ||
+        (c.More & BreaksOnTheWayOut) != 0) {
       EXPECT_EQ(seen["far"], "0") << "the break handler returned with RETF";
+    }
+    // A report is one more DOS call on the way out, at least.
+    if ((c.More & BreaksOnTheWayOut) != 0 && reports) {
+      EXPECT_NE(seen["way_out_breaks"], "0") << "no DOS call on the way out met a break";
     }
   }
 }
 
-}  // namespace
+using enum Output;
+using enum Fault;
 
 // Faults early in the run: the DOS error codes of a refused write as the
 // program maps them, a short write, device errors through the program's
@@ -290,47 +370,87 @@ void RunCases(const std::vector<DriverCase>& cases) {
 TEST_F(UnderDosBox, EarlyFaults) {
   RunCases({
       // On a file; hand-over N fails at byte 128N, data byte 128N - 44.
-      {"C01", "R", 1, 5, 5},       // access denied
-      {"C02", "R", 2, 6, 6},       // invalid handle
-      {"C03", "QR", 3, 5, 5},      // a failed query counts as a file
-      {"C04", "R", 4, 19, 150},    // write protect, as a DOS error
-      {"C05", "R", 5, 21, 152},    // drive not ready
-      {"C06", "R", 6, 29, 160},    // write fault
-      {"C07", "R", 7, 31, 162},    // general failure, the last device error
-      {"C08", "R", 8, 18, 18},     // just below them: no more files
-      {"C09", "R", 9, 32, 32},     // just above: sharing violation
-      {"C10", "R", 10, 39, 101},   // insufficient disk space: the full disk
-      {"C11", "R", 11, 101, 28},   // would read as a short write
-      {"C12", "R", 12, 150, 28},   // would read as a device error
-      {"C13", "R", 13, 255, 28},   // would read as a break
-      {"C14", "R", 14, 256, 28},   // too large for an exit code
-      {"C15", "R", 15, 0, 28},     // refused with no code
-      {"C16", "R", 16, 254, 254},  // the largest that stands for itself
-      {"C17", "S", 3, 100, 101},
-      {"C18", "S", 1, 0, 101},
-      {"C19", "E", 1, 0, 150},   // write protect
-      {"C20", "E", 4, 2, 152},   // drive not ready
-      {"C21", "E", 2, 10, 160},  // write fault
-      {"C22", "E", 3, 12, 162},  // general failure
-      {"C23", "E", 5, 31, 181},  // the largest code there is room for
-      {"C24", "E", 6, 32, 28},   // past it
-      {"C25", "B", 1, 0, 255},
-      {"C26", "B", 5, 0, 255},
+      {"C01", File, Refused, 1, 5, 5},         // access denied
+      {"C02", File, Refused, 2, 6, 6},         // invalid handle
+      {"C03", FailedQuery, Refused, 3, 5, 5},  // a failed query counts as a file
+      {"C04", File, Refused, 4, 19, 150},      // write protect, as a DOS error
+      {"C05", File, Refused, 5, 21, 152},      // drive not ready
+      {"C06", File, Refused, 6, 29, 160},      // write fault
+      {"C07", File, Refused, 7, 31, 162},      // general failure, the last device error
+      {"C08", File, Refused, 8, 18, 18},       // just below them: no more files
+      {"C09", File, Refused, 9, 32, 32},       // just above: sharing violation
+      {"C10", File, Refused, 10, 39, 101},     // insufficient disk space: the full disk
+      {"C11", File, Refused, 11, 101, 28},     // would read as a short write
+      {"C12", File, Refused, 12, 150, 28},     // would read as a device error
+      {"C13", File, Refused, 13, 255, 28},     // would read as a break
+      {"C14", File, Refused, 14, 256, 28},     // too large for an exit code
+      {"C15", File, Refused, 15, 0, 28},       // refused with no code
+      {"C16", File, Refused, 16, 254, 254},    // the largest that stands for itself
+      {"C17", File, Short, 3, 100, 101},
+      {"C18", File, Short, 1, 0, 101},
+      {"C19", File, DeviceError, 1, 0, 150},   // write protect
+      {"C20", File, DeviceError, 4, 2, 152},   // drive not ready
+      {"C21", File, DeviceError, 2, 10, 160},  // write fault
+      {"C22", File, DeviceError, 3, 12, 162},  // general failure
+      {"C23", File, DeviceError, 5, 31, 181},  // the largest code there is room for
+      {"C24", File, DeviceError, 6, 32, 28},   // past it
+      {"C25", File, Break, 1, 0, 255},
+      {"C26", File, Break, 5, 0, 255},
       // A break while the report is written: it must not reach the
       // system's handler, which would end the program with a code of its own.
-      {"C27", "X", 2, 5, 5},
+      {"C27", File, RefusedThenBreakInReport, 2, 5, 5},
       // On a character device; hand-over N is byte N.
-      {"D01", "DR", 1, 5, 5},
-      {"D02", "DR", 44, 29, 160},  // the header's last byte
-      {"D03", "DR", 45, 6, 6},     // the first data byte
-      {"D04", "DR", 1065, 5, 5},   // block 2's first byte
-      {"D05", "DE", 20, 9, 159},   // out of paper, in the header
-      {"D06", "DE", 100, 2, 152},  // not ready, in the data
-      {"D07", "DB", 1, 0, 255},
-      {"D08", "DB", 30, 0, 255},
+      {"D01", Device, Refused, 1, 5, 5},
+      {"D02", Device, Refused, 44, 29, 160},      // the header's last byte
+      {"D03", Device, Refused, 45, 6, 6},         // the first data byte
+      {"D04", Device, Refused, 1065, 5, 5},       // block 2's first byte
+      {"D05", Device, DeviceError, 20, 9, 159},   // out of paper, in the header
+      {"D06", Device, DeviceError, 100, 2, 152},  // not ready, in the data
+      {"D07", Device, Break, 1, 0, 255},
+      {"D08", Device, Break, 30, 0, 255},
       // Too little memory for the segment: DOS error 8 before anything.
-      {"M01", "M", 0, 0x0800, 8},
-      {"M02", "M", 0, 0x0FFE, 8},
+      {"M01", File, Memory, 0, 0x0800, 8},
+      {"M02", File, Memory, 0, 0x0FFE, 8},
+  });
+}
+
+// A real kernel calls the device-error handler while it writes out a
+// buffer, and may then return the write as made: in part, or in full when
+// the bytes that failed were an earlier write's. The handler's call
+// decides the outcome, whatever the code: write protection is code 0, and
+// DI's high byte, which is not part of the code, may be 0 too.
+TEST_F(UnderDosBox, DeviceErrorsAsARealKernelReturnsThem) {
+  RunCases({
+      {"G01", File, DeviceErrorShort, 3, 0, 150, 64, DiHighZero},  // a write-protected floppy
+      {"G02", File, DeviceErrorShort, 7, 8, 158, 0},               // sector not found
+      {"G03", File, DeviceErrorFull, 2, 0, 150, 0, DiHighZero},
+      {"G04", File, DeviceErrorFull, 5, 8, 158},
+      {"G05", File, DeviceError, 4, 0, 150, 0, DiHighZero},  // failed, with 83
+      {"G06", FailedQuery, DeviceErrorShort, 9, 2, 152, 127},
+      // On a character device a short write counts as done, unless a
+      // device error came with it.
+      {"G07", Device, DeviceErrorShort, 10, 9, 159, 0},  // out of paper, in the header
+      {"G08", Device, DeviceErrorShort, 50, 0, 150, 0, DiHighZero},
+      {"G09", Device, DeviceErrorFull, 44, 2, 152},                 // the header's last byte
+      {"G10", Device, DeviceErrorFull, 45, 0, 150, 0, DiHighZero},  // the first data byte
+      {"G11", Device, DeviceError, 100, 0, 150, 0, DiHighZero},
+  });
+}
+
+// Once the run has decided how it ends, a break at any DOS call of the way
+// out (putting the vectors back, the report's write) must neither reach the
+// system's handler, which would end the program with a code of its own, nor
+// change the exit code or the report.
+TEST_F(UnderDosBox, BreaksOnTheWayOut) {
+  RunCases({
+      {"W01", File, Refused, 2, 5, 5, 0, BreaksOnTheWayOut},
+      {"W02", File, DeviceError, 3, 0, 150, 0, DiHighZero | BreaksOnTheWayOut},
+      {"W03", File, DeviceErrorShort, 4, 8, 158, 0, BreaksOnTheWayOut},
+      {"W04", File, Short, 5, 10, 101, 0, BreaksOnTheWayOut},
+      {"W05", File, Break, 6, 0, 255, 0, BreaksOnTheWayOut},
+      {"W06", Device, Refused, 45, 6, 6, 0, BreaksOnTheWayOut},
+      {"W07", Device, DeviceErrorFull, 30, 2, 152, 0, BreaksOnTheWayOut},
+      {"W08", Device, Break, 30, 0, 255, 0, BreaksOnTheWayOut},
   });
 }
 
@@ -338,22 +458,22 @@ TEST_F(UnderDosBox, EarlyFaults) {
 // run side by side: the last full hand-over, the 44 bytes that end the run,
 // a break during those, and runs without a fault, whose vectors must be
 // back too.
-TEST_F(UnderDosBox, LastFullHandOverRefused) { RunCases({{"L01", "R", FinalHandOver - 1, 5, 5}}); }
-TEST_F(UnderDosBox, FinalHandOverRefused) { RunCases({{"L02", "R", FinalHandOver, 6, 6}}); }
-TEST_F(UnderDosBox, BreakDuringTheFinalHandOver) {
-  RunCases({{"L03", "B", FinalHandOver, 0, 255}});
+TEST_F(UnderDosBox, LastFullHandOverRefused) {
+  RunCases({{"L01", File, Refused, FinalHandOver - 1, 5, 5}});
 }
-TEST_F(UnderDosBox, CompleteRunUnderTheDriver) { RunCases({{"L04", "N", 0, 0, 0}}); }
+TEST_F(UnderDosBox, FinalHandOverRefused) {
+  RunCases({{"L02", File, Refused, FinalHandOver, 6, 6}});
+}
+TEST_F(UnderDosBox, BreakDuringTheFinalHandOver) {
+  RunCases({{"L03", File, Break, FinalHandOver, 0, 255}});
+}
+TEST_F(UnderDosBox, CompleteRunUnderTheDriver) { RunCases({{"L04", File, None, 0, 0, 0}}); }
 // The segment's 65,520 bytes up to the top of the stack are enough.
-TEST_F(UnderDosBox, CompleteRunInTheLeastMemory) { RunCases({{"L05", "M", 0, 0x0FFF, 0}}); }
-
-// Exits with 77, which the tests' runner takes for a skip, when every test
-// that was run skipped: here, that is when a tool is missing.
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  const int failed = RUN_ALL_TESTS();
-  const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
-  const bool allSkipped =
-      tests.test_to_run_count() > 0 && tests.skipped_test_count() == tests.test_to_run_count();
-  return failed == 0 && allSkipped ? 77 : failed;
+TEST_F(UnderDosBox, CompleteRunInTheLeastMemory) {
+  RunCases({{"L05", File, Memory, 0, 0x0FFF, 0}});
+}
+// The way out of a complete run, with a break at each of its DOS calls
+// after the last hand-over.
+TEST_F(UnderDosBox, BreaksOnTheWayOutOfACompleteRun) {
+  RunCases({{"L06", File, None, FinalHandOver, 0, 0, 0, BreaksOnTheWayOut}});
 }

@@ -1,18 +1,27 @@
 // TESTDRV.COM: runs TONEGEN.COM once, as DOS would, with one fault of the
 // case's kind put into its calls, and writes down what it saw.
 //
-//   TESTDRV NAME KIND N VALUE
+//   TESTDRV NAME KIND N VALUE [COUNT]
 //
 // The program's standard output goes to NAME.WAV and its standard error to
 // NAME.ERR; NAME.LOG gets one line of "key=value" words. KIND is one fault
-// letter, with D before it when the IOCTL query of standard output is to
-// say "character device" and Q when it is to fail:
+// letter, after any of these:
+//   D  the IOCTL query of standard output says "character device"
+//   Q  the IOCTL query of standard output fails
+//   Z  DI's high byte is 0 when the device-error handler is called, not
+//      0A5h (DOS leaves it undefined; the code is the low byte)
+//   W  from hand-over N on, a console break at every later DOS call of the
+//      program but its AH=4Ch: the program's way out
+// The fault letters:
 //   N  no fault: the run as it is, with its calls counted
 //   R  hand-over N is refused with DOS error code VALUE
 //   S  hand-over N takes only VALUE bytes
 //   E  hand-over N meets a device error with code VALUE: the program's
 //      INT 24h handler is called as DOS calls it, and the write fails
 //      (error 83) when it answers Fail
+//   P  as E, but then DOS makes the write as if nothing had failed, taking
+//      only COUNT bytes, carry clear, as a real kernel may
+//   F  as P, but DOS takes all the bytes, carry clear
 //   B  a console break during hand-over N: the program's INT 23h handler
 //      is called as DOS calls it, and the write resumes when it returns
 //      with IRET
@@ -37,19 +46,24 @@ struct Case {
   char Name[9] = {};
   char Fault = 'N';
   char Query = 0;  // 0: as DOS answers, 'D': a character device, 'Q': the query fails
+  bool DiHighZero = false;
+  bool BreaksOnTheWayOut = false;
   std::uint32_t At = 0;
   std::uint16_t Value = 0;
+  std::uint16_t Count = 0;
 };
 
 struct Seen {
   std::uint32_t HandOvers = 0;
   bool Made = false;    // hand-over At came and the fault was put in
+  bool Past = false;    // hand-over At has come
   bool Exited = false;  // the program called AH=4Ch
   bool BreakBack = false;
   bool DeviceErrorBack = false;
-  std::uint16_t Answer = 0xFFFF;  // AL from the device-error handler
-  std::uint16_t ReturnedFar = 0;  // the break handler returned with RETF
-  std::uint16_t Memory = 0;       // the program's paragraphs, from its segment prefix
+  std::uint16_t Answer = 0xFFFF;   // AL from the device-error handler
+  std::uint16_t ReturnedFar = 0;   // the break handler returned with RETF
+  std::uint16_t WayOutBreaks = 0;  // breaks put into the calls after hand-over At
+  std::uint16_t Memory = 0;        // the program's paragraphs, from its segment prefix
 };
 
 Case TheCase;
@@ -90,12 +104,25 @@ bool ParseCase(Case& c) {
   std::size_t length = 0;
   while (*at != '\0' && *at != ' ' && length < 8) c.Name[length++] = *at++;
   at = SkipSpaces(at);
-  if (*at == 'D' || *at == 'Q') c.Query = *at++;
+  for (;; ++at) {
+    if (*at == 'D' || *at == 'Q') {
+      c.Query = *at;
+    } else if (*at == 'Z') {
+      c.DiHighZero = true;
+    } else if (*at == 'W') {
+      c.BreaksOnTheWayOut = true;
+    } else {
+      break;
+    }
+  }
   c.Fault = *at != '\0' ? *at++ : 'N';
   std::uint32_t value = 0;
+  std::uint32_t count = 0;
   at = ReadNumber(at, c.At);
-  ReadNumber(at, value);
+  at = ReadNumber(at, value);
+  ReadNumber(at, count);
   c.Value = Low16(value);
+  c.Count = Low16(count);
   return length > 0;
 }
 
@@ -109,20 +136,31 @@ void PathOf(char (&path)[13], const char* name, const char* extension) {
   for (std::size_t j = 0; j < 5; ++j) path[i + j] = extension[j];
 }
 
+// Calls the program's device-error handler, or whatever is on INT 24h, as
+// DOS calls it for hand-over At, and keeps its answer.
+void MeetDeviceError() {
+  // AH: a write that may be failed, retried or ignored, in a disk's data
+  // area or (bit 7) on a character device; AL: drive C:. The high byte of
+  // DI is not the code's, so it holds something else, or nothing.
+  const unsigned flags = TheCase.Query == 'D' ? 0xB9u : 0x3Fu;
+  const unsigned high = TheCase.DiHighZero ? 0x00u : 0xA5u;
+  const auto di = static_cast<std::uint16_t>((high << 8) | (TheCase.Value & 0xFFu));
+  TheRun.Answer = Low16(DrvCallHandler(ReadVector(0x24), (flags << 8) | 2u, di) & 0xFFu);
+}
+
+// A console break during the call being made: whatever is on INT 23h is
+// called as DOS calls it.
+void MeetBreak() {
+  DrvCallHandler(ReadVector(0x23), Low16(DrvCall.Eax), Low16(DrvCall.Edi));
+  TheRun.ReturnedFar = static_cast<std::uint16_t>(TheRun.ReturnedFar | DrvReturnedFar);
+}
+
 }  // namespace
 
 // The decision for each DOS call of the program, made inside the hook.
 extern "C" DrvAction DrvOnDos() {
   const std::uint16_t ax = Low16(DrvCall.Eax);
   const std::uint16_t bx = Low16(DrvCall.Ebx);
-  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'D') {
-    SetLow16(DrvCall.Edx, 0x0080);  // bit 7: a character device
-    return DrvAnswerNoCarry;
-  }
-  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'Q') {
-    SetLow16(DrvCall.Eax, 1);  // invalid function
-    return DrvAnswerCarry;
-  }
   if ((ax >> 8) == 0x4C) {
     TheRun.Exited = true;
     // DS is the program's segment prefix; at offset 2, the segment past
@@ -132,15 +170,27 @@ extern "C" DrvAction DrvOnDos() {
     TheRun.DeviceErrorBack = ReadVector(0x24) == SystemDeviceError;
     return DrvPassOn;
   }
+  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
+    MeetBreak();
+    ++TheRun.WayOutBreaks;
+  }
+  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'D') {
+    SetLow16(DrvCall.Edx, 0x0080);  // bit 7: a character device
+    return DrvAnswerNoCarry;
+  }
+  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'Q') {
+    SetLow16(DrvCall.Eax, 1);  // invalid function
+    return DrvAnswerCarry;
+  }
   if ((ax >> 8) == 0x40 && bx == 2 && TheRun.Made && TheCase.Fault == 'X') {
-    DrvCallHandler(ReadVector(0x23), ax, Low16(DrvCall.Edi));
-    TheRun.ReturnedFar = DrvReturnedFar;
+    MeetBreak();
     return DrvPassOn;
   }
   if ((ax >> 8) != 0x40 || bx != 1) return DrvPassOn;
   if (++TheRun.HandOvers != TheCase.At) return DrvPassOn;
 
-  TheRun.Made = true;
+  TheRun.Past = true;
+  TheRun.Made = TheCase.Fault != 'N' && TheCase.Fault != 'M';
   switch (TheCase.Fault) {
     case 'R':
     case 'X':
@@ -149,20 +199,20 @@ extern "C" DrvAction DrvOnDos() {
     case 'S':
       if (TheCase.Value < Low16(DrvCall.Ecx)) SetLow16(DrvCall.Ecx, TheCase.Value);
       return DrvPassOn;
-    case 'E': {
-      // AH: a write that may be failed, retried or ignored, in a disk's
-      // data area or (bit 7) on a character device; AL: drive C:. The high
-      // byte of DI is not the code's, so it holds something else.
-      const unsigned flags = TheCase.Query == 'D' ? 0xB9u : 0x3Fu;
-      const auto di = static_cast<std::uint16_t>(0xA500u | (TheCase.Value & 0xFFu));
-      TheRun.Answer = Low16(DrvCallHandler(ReadVector(0x24), (flags << 8) | 2u, di) & 0xFFu);
+    case 'E':
+      MeetDeviceError();
       if (TheRun.Answer != 3) return DrvPassOn;
       SetLow16(DrvCall.Eax, 83);  // fail on INT 24h
       return DrvAnswerCarry;
-    }
+    case 'P':
+      MeetDeviceError();
+      if (TheCase.Count < Low16(DrvCall.Ecx)) SetLow16(DrvCall.Ecx, TheCase.Count);
+      return DrvPassOn;
+    case 'F':
+      MeetDeviceError();
+      return DrvPassOn;
     case 'B':
-      DrvCallHandler(ReadVector(0x23), ax, Low16(DrvCall.Edi));
-      TheRun.ReturnedFar = DrvReturnedFar;
+      MeetBreak();
       return DrvPassOn;
     default:
       return DrvPassOn;
@@ -292,6 +342,7 @@ int main() {
   at = PutField(at, "system_device_error", DrvSystemDeviceErrorCalls);
   at = PutField(at, "answer", TheRun.Answer);
   at = PutField(at, "far", TheRun.ReturnedFar);
+  at = PutField(at, "way_out_breaks", TheRun.WayOutBreaks);
   at = PutField(at, "memory", TheRun.Memory);
   at = PutText(at, "\r\n");
 
