@@ -44,6 +44,7 @@ inline std::uint32_t FarAddress(void (*handler)()) {
 }
 
 // AH=25h: points interrupt `interrupt` at `handler`, a segment:offset.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a swap narrows, which -Wconversion reports
 inline void SetVector(std::uint8_t interrupt, std::uint32_t handler) {
   const auto ax = static_cast<std::uint16_t>(0x2500u | interrupt);
   asm volatile(
