@@ -30,11 +30,10 @@ if(TONEGEN_HARDENING AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
 
   # _FORTIFY_SOURCE needs optimisation, and its checked forms of the libc
   # calls would go round some of the sanitizers' own checks, so it is left
-  # out of unoptimised builds and of sanitized ones (CMAKE_CXX_FLAGS asking
-  # for -fsanitize, as the asan preset does). The -U first keeps a compiler
-  # that predefines it from warning about the redefinition.
-  string(FIND "${CMAKE_CXX_FLAGS}" "-fsanitize" sanitized)
-  if(sanitized EQUAL -1)
+  # out of unoptimised builds and of sanitized ones (TONEGEN_SANITIZED). The
+  # -U first keeps a compiler that predefines it from warning about the
+  # redefinition.
+  if(NOT TONEGEN_SANITIZED)
     target_compile_options(tonegen_hardening INTERFACE
       "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
     set(TONEGEN_FORTIFIED ON)

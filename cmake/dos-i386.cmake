@@ -22,11 +22,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,--gc-sections -Wl
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
-# The platform layer: the DOS services, the start-up file, and the limits
-# that fit the program's one 64 KiB segment.
+# The platform layer (CMakeLists.txt turns the name into the files): the
+# DOS services, the start-up file, and the limits that fit the program's one
+# 64 KiB segment, which the linker script lays out.
 get_filename_component(tonegen_dos_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-set(TONEGEN_PLATFORM platform/dos.cpp platform/dos/start.cpp)
-set(TONEGEN_PLATFORM_LIMITS ${tonegen_dos_root}/platform/dos)
+set(TONEGEN_PLATFORM dos)
 set(TONEGEN_DOS_LINKER_SCRIPT ${tonegen_dos_root}/platform/dos/com.ld)
 
 # The hardening of Debian's packages is for ELF programs on glibc.

@@ -15,3 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The include paths written out in the compile commands rather than in a
+# response file, so that the static analysis can read them.
+set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES OFF)

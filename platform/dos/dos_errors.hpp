@@ -24,6 +24,7 @@ inline constexpr int NoDeviceError = -1;
 // does a DOS error that stands for one. The full disk is the short write.
 // Every other code is the error number as it comes, unless it cannot stand
 // for itself as an exit status.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a swap narrows, which -Wconversion reports
 constexpr int DosErrorNumber(std::uint16_t code, int deviceError) {
   if (deviceError != NoDeviceError) {
     const bool listed = deviceError >= 0 && deviceError <= DeviceErrorLast - DeviceErrorBase;

@@ -43,16 +43,17 @@ inline std::uint32_t FarAddress(void (*handler)()) {
   return (std::uint32_t{CodeSegment()} << 16) | Offset(handler);
 }
 
-// AH=25h: sets interrupt vector `number`.
-inline void SetVector(std::uint8_t number, std::uint32_t vector) {
-  const auto ax = static_cast<std::uint16_t>(0x2500u | number);
+// AH=25h: points interrupt `interrupt` at `handler`, a segment:offset.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a swap narrows, which -Wconversion reports
+inline void SetVector(std::uint8_t interrupt, std::uint32_t handler) {
+  const auto ax = static_cast<std::uint16_t>(0x2500u | interrupt);
   asm volatile(
       "pushw %%ds\n\t"
       "movw %1, %%ds\n\t"
       "int $0x21\n\t"
       "popw %%ds"
       :
-      : "a"(ax), "b"(static_cast<std::uint16_t>(vector >> 16)),
-        "d"(static_cast<std::uint16_t>(vector & 0xFFFFu))
+      : "a"(ax), "b"(static_cast<std::uint16_t>(handler >> 16)),
+        "d"(static_cast<std::uint16_t>(handler & 0xFFFFu))
       : "memory");
 }

@@ -43,7 +43,8 @@ _start:
 
 // What the compiler and the standard library's algorithms call for block
 // copies and fills, since no C library is linked. ES is the program's one segment, as DS is, and
-// the direction flag is clear.
+// the direction flag is clear. The names and parameters are the C library's.
+// NOLINTBEGIN(readability-identifier-naming,bugprone-easily-swappable-parameters)
 extern "C" void* memset(void* to, int value, std::size_t count) {
   void* at = to;
   asm volatile("rep stosb" : "+D"(at), "+c"(count) : "a"(value) : "memory");
@@ -67,3 +68,4 @@ extern "C" void* memmove(void* to, const void* from, std::size_t count) {
   asm volatile("std\n\trep movsb\n\tcld" : "+D"(at), "+S"(source), "+c"(count) : : "memory");
   return to;
 }
+// NOLINTEND(readability-identifier-naming,bugprone-easily-swappable-parameters)
