@@ -52,7 +52,7 @@ TEST(CompleteRun, HeaderAndEnds) {
   ASSERT_EQ(file.size(), FileLength);
   // "RIFF", 16,711,716, "WAVE", "fmt ", 16, PCM, 1 channel, 44,100 Hz,
   // 44,100 bytes/s, alignment 1, 8 bits, "data", 16,711,680.
-  EXPECT_EQ(Hex(file.substr(0, 44)),
+  EXPECT_EQ(Hex(file.substr(0, HeaderLength)),
             "52494646"
             "2400ff00"
             "57415645"
@@ -66,7 +66,7 @@ TEST(CompleteRun, HeaderAndEnds) {
             "0800"
             "64617461"
             "0000ff00");
-  EXPECT_EQ(Hex(file.substr(44, 2)), "0001");
+  EXPECT_EQ(Hex(file.substr(HeaderLength, 2)), "0001");
   EXPECT_EQ(Hex(file.substr(file.size() - 16)), "6b6d6f71737577787a7c7e8082848688");
 }
 
@@ -78,7 +78,8 @@ struct PatternCase {
   Into Output;
   unsigned long OneByte;  // calls of 1 byte
   unsigned long Full;     // of 128
-  unsigned long Final;    // of 44, the last call
+  unsigned long Final;    // of 44
+  unsigned long Last;     // the bytes of the last call
 };
 
 void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.Name; }
@@ -100,16 +101,16 @@ TEST_P(WritePattern, OfACompleteRun) {
   EXPECT_EQ(log["size128"], std::to_string(c.Full));
   EXPECT_EQ(log["size44"], std::to_string(c.Final));
   EXPECT_EQ(log["sizeother"], "0");
-  EXPECT_EQ(log["last"], c.Final == 0 ? "1" : "44");
+  EXPECT_EQ(log["last"], std::to_string(c.Last));
   EXPECT_EQ(log["taken"], std::to_string(FileLength));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CompleteRun, WritePattern,
-    ::testing::Values(PatternCase{"ToAFile", Into::File, 0, HandOverCount - 1, 1},
-                      PatternCase{"ThroughAPipe", Into::Pipe, 0, HandOverCount - 1, 1},
-                      PatternCase{"ThroughASocket", Into::Socket, 0, HandOverCount - 1, 1},
-                      PatternCase{"ToACharacterDevice", Into::NullDevice, FileLength, 0, 0}),
+    ::testing::Values(PatternCase{"ToAFile", Into::File, 0, HandOverCount - 1, 1, 44},
+                      PatternCase{"ThroughAPipe", Into::Pipe, 0, HandOverCount - 1, 1, 44},
+                      PatternCase{"ThroughASocket", Into::Socket, 0, HandOverCount - 1, 1, 44},
+                      PatternCase{"ToACharacterDevice", Into::NullDevice, FileLength, 0, 0, 1}),
     [](const auto& info) { return info.param.Name; });
 
 }  // namespace

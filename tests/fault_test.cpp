@@ -146,9 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Error255", Into::File, Inject("error=255:when=2"), {28, "0001:00D4", 128}}),
     CaseName);
 
-// The calls that strace cannot count to: the last 128-byte one and the
-// 44-byte one that Finish makes, whose failure is never passed off as
-// success.
+// The calls that strace cannot count to, faults made by the write probe:
+// the last 128-byte one and the 44-byte one that Finish makes, whose
+// failure is never passed off as success. The first case is the fault that
+// strace makes at the first call, to show that the probe counts the calls
+// as strace does.
 INSTANTIATE_TEST_SUITE_P(
     LateCall, Fault,
     ::testing::Values(
@@ -206,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A SIGINT that is ignored when the program starts was meant to be: the
 // run keeps it ignored and completes, however the signal comes. A shell
-// without job control starts a background job with SIGINT ignored.
+// without job control starts a background job with SIGINT ignored. The
+// first case is the same signal not ignored, which ends the run.
 INSTANTIATE_TEST_SUITE_P(
     InheritedBreak, Fault,
     ::testing::Values(

@@ -54,9 +54,10 @@ class FullPipe : public ::testing::TestWithParam<WaitingCase> {};
 // A break ends the run at once, with the pipe still full: nothing of the
 // waiting call was taken, and nothing more. A reader that goes makes the
 // waiting call fail with EPIPE, which ends the run with 32, not by SIGPIPE,
-// reported at the call's last byte, unless the report goes to the same
-// pipe and is lost. A reader that reads on gets the complete file, the
-// refused write made again.
+// reported at the call's last byte; a report that goes to the same pipe is
+// lost, and with the signals' own handling back it must not end the
+// process by SIGPIPE either. A reader that reads on gets the complete file,
+// the refused write made again.
 TEST_P(FullPipe, WhileTheWriterWaits) {
   const WaitingCase& c = GetParam();
   int ends[2];

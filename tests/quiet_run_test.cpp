@@ -65,7 +65,7 @@ TEST(QuietRun, OnlyWritesOnceStarted) {
   const std::set<std::string> onStandardOutput = {"write", "newfstatat", "fstat",
                                                   "statx", "poll",       "ppoll"};
   std::string unexpected;
-  long writes = 0;
+  std::size_t writes = 0;
   for (std::size_t i = start; i < calls.size(); ++i) {
     const SystemCall& c = calls[i];
     if (c.Name == "write" && c.FirstArgument == "1") ++writes;
@@ -78,7 +78,7 @@ TEST(QuietRun, OnlyWritesOnceStarted) {
     if (!fine) unexpected += c.Line + "\n";
   }
   EXPECT_EQ(unexpected, "");
-  EXPECT_EQ(writes, 130561);
+  EXPECT_EQ(writes, HandOverCount);
 }
 
 TEST(QuietRun, OnlyTheLoaderOpensOrReads) {
@@ -136,7 +136,7 @@ struct AllocationCase {
   std::string Name;
   std::string Script;
   int Status;
-  long Writes;  // calls on standard output, to show that the run happened
+  std::size_t Writes;  // calls on standard output, to show that the run happened
 };
 
 class Allocation : public ::testing::TestWithParam<AllocationCase> {};
@@ -158,7 +158,7 @@ TEST_P(Allocation, NoneOnceTheRunHasStarted) {
 INSTANTIATE_TEST_SUITE_P(
     QuietRun, Allocation,
     ::testing::Values(
-        AllocationCase{"CompleteRun", WithAllocProbe() + "\"$TONEGEN\" > run.wav", 0, 130561},
+        AllocationCase{"CompleteRun", WithAllocProbe() + "\"$TONEGEN\" > run.wav", 0, HandOverCount},
         AllocationCase{"FailedRun", WithAllocProbe() + "\"$TONEGEN\" >&-", 9, 1},
         AllocationCase{
             "BrokenRun",
