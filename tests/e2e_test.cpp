@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string_view>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "tests/complete_run.hpp"
 #include "tests/outputs.hpp"

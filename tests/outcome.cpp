@@ -17,7 +17,8 @@ void ExpectOutcome(const Outcome& expected, const CommandResult& run, const std:
   ::testing::Test::RecordProperty("bytes_written", std::to_string(out.size() - kept));
 
   EXPECT_EQ(run.Status, expected.Status);
-  EXPECT_EQ(run.Err, expected.Where.empty() ? std::string() : ReportLine(expected.Status, expected.Where));
+  EXPECT_EQ(run.Err,
+            expected.Where.empty() ? std::string() : ReportLine(expected.Status, expected.Where));
   EXPECT_EQ(out.substr(0, kept), expected.Before) << "what the output held before the run";
   EXPECT_TRUE(IsPrefixOfCompleteRun(out.substr(kept), expected.Written, expected.Lost));
 }

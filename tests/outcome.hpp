@@ -10,8 +10,8 @@
 
 struct Outcome {
   int Status;
-  std::string Where;    // the report's location; empty when there is no report
-  std::size_t Written;  // how far the output got: the complete run's first Written bytes
+  std::string Where;        // the report's location; empty when there is no report
+  std::size_t Written;      // how far the output got: the complete run's first Written bytes
   std::size_t Lost = 0;     // a byte among those (from 1) that the output counted as
                             // written and dropped; 0 when there is none
   std::string Before = "";  // what the output held before the run, and keeps

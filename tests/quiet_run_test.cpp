@@ -158,7 +158,8 @@ TEST_P(Allocation, NoneOnceTheRunHasStarted) {
 INSTANTIATE_TEST_SUITE_P(
     QuietRun, Allocation,
     ::testing::Values(
-        AllocationCase{"CompleteRun", WithAllocProbe() + "\"$TONEGEN\" > run.wav", 0, HandOverCount},
+        AllocationCase{"CompleteRun", WithAllocProbe() + "\"$TONEGEN\" > run.wav", 0,
+                       HandOverCount},
         AllocationCase{"FailedRun", WithAllocProbe() + "\"$TONEGEN\" >&-", 9, 1},
         AllocationCase{
             "BrokenRun",

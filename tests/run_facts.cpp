@@ -51,7 +51,9 @@ bool OnPath(const std::string& tool) {
 
 // What can stand before or after a command's name in a script: blanks and
 // the shell's operators.
-bool Separates(char c) { return std::string_view(" \t\n;|&()<>{}`").find(c) != std::string_view::npos; }
+bool Separates(char c) {
+  return std::string_view(" \t\n;|&()<>{}`").find(c) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -68,7 +70,8 @@ std::vector<std::string> ToolsIn(const std::string& script) {
     for (std::size_t at = script.find(tool); at != std::string::npos;
          at = script.find(tool, at + 1)) {
       const std::size_t end = at + tool.size();
-      if ((at == 0 || Separates(script[at - 1])) && (end == script.size() || Separates(script[end]))) {
+      if ((at == 0 || Separates(script[at - 1])) &&
+          (end == script.size() || Separates(script[end]))) {
         tools.push_back(tool);
         break;
       }

@@ -47,13 +47,13 @@ bool ToolsRequired();
 
 // Ends the test when `reason`, what it lacks, is not empty: as a skip that
 // gives the reason, or as a failure where the tools are required.
-#define SKIP_OR_FAIL(reason)                                        \
-  do {                                                              \
-    const std::string skipReason = (reason);                        \
-    if (!skipReason.empty()) {                                      \
+#define SKIP_OR_FAIL(reason)                                              \
+  do {                                                                    \
+    const std::string skipReason = (reason);                              \
+    if (!skipReason.empty()) {                                            \
       if (ToolsRequired()) FAIL() << skipReason << ", which is required"; \
-      GTEST_SKIP() << skipReason;                                   \
-    }                                                               \
+      GTEST_SKIP() << skipReason;                                         \
+    }                                                                     \
   } while (false)
 
 // Ends the test unless every tool named is on the PATH: NEED_TOOLS("strace")

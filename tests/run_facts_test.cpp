@@ -30,16 +30,16 @@ TEST_P(ScriptTools, Listed) { EXPECT_EQ(ToolsIn(GetParam().Script), GetParam().T
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, ScriptTools,
-    ::testing::Values(
-        ScriptCase{"FollowedByABlank", "strace -o x \"$TONEGEN\"", {"strace"}},
-        ScriptCase{"FollowedByASemicolon", "strace; true", {"strace"}},
-        ScriptCase{"AtTheEnd", "true | strace", {"strace"}},
-        ScriptCase{"FollowedByANewLine", "x=1\nstrace\n", {"strace"}},
-        ScriptCase{"InParentheses", "(prlimit)", {"prlimit"}},
-        ScriptCase{"AfterAnAnd", "true&&valgrind&", {"valgrind"}},
-        ScriptCase{"AfterATab", "setsid\tps", {"setsid", "ps"}},
-        ScriptCase{"InsideOtherWords", "straced x; mystrace; strace-x; $ps; PS=1", {}},
-        ScriptCase{"None", "echo done > flocked", {}}),
+    ::testing::Values(ScriptCase{"FollowedByABlank", "strace -o x \"$TONEGEN\"", {"strace"}},
+                      ScriptCase{"FollowedByASemicolon", "strace; true", {"strace"}},
+                      ScriptCase{"AtTheEnd", "true | strace", {"strace"}},
+                      ScriptCase{"FollowedByANewLine", "x=1\nstrace\n", {"strace"}},
+                      ScriptCase{"InParentheses", "(prlimit)", {"prlimit"}},
+                      ScriptCase{"AfterAnAnd", "true&&valgrind&", {"valgrind"}},
+                      ScriptCase{"AfterATab", "setsid\tps", {"setsid", "ps"}},
+                      ScriptCase{
+                          "InsideOtherWords", "straced x; mystrace; strace-x; $ps; PS=1", {}},
+                      ScriptCase{"None", "echo done > flocked", {}}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(MissingTools, NamesOnlyTheMissingOnes) {
@@ -97,11 +97,10 @@ TEST_P(SkipOrFail, AMissingTool) {
       << result.message();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Required, SkipOrFail,
-    ::testing::Values(RequiredCase{"Unset", std::nullopt, false},
-                      RequiredCase{"SetTo0", "0", false},
-                      RequiredCase{"SetTo1", "1", true}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Required, SkipOrFail,
+                         ::testing::Values(RequiredCase{"Unset", std::nullopt, false},
+                                           RequiredCase{"SetTo0", "0", false},
+                                           RequiredCase{"SetTo1", "1", true}),
+                         [](const auto& info) { return info.param.Name; });
 
 }  // namespace
