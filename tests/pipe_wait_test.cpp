@@ -96,7 +96,7 @@ TEST_P(FullPipe, WhileTheWriterWaits) {
   if (ends[0] >= 0) close(ends[0]);
   const CommandResult run = WaitShell(tonegen);
   ASSERT_TRUE(waiting) << "the writer never waited for room";
-  EXPECT_TRUE(ended) << "the run did not end while the pipe stayed full";
+  EXPECT_TRUE(ended) << "the run did not end soon after the reader acted";
   ExpectOutcome(expected, run, out);
   if (c.Reader == Act::ReadTheRest) {
     auto log = ReadProbeLog(ScratchDir() + "/probe.log");
