@@ -77,8 +77,8 @@ struct PatternCase {
   std::string Name;
   Into Output;
   unsigned long OneByte;  // calls of 1 byte
-  unsigned long Full;     // of 128
-  unsigned long Final;    // of 44
+  unsigned long Full;     // of 128, a whole buffer
+  unsigned long Final;    // of 44, the bytes left over at the end
   unsigned long Last;     // the bytes of the last call
 };
 
@@ -105,12 +105,14 @@ TEST_P(WritePattern, OfACompleteRun) {
   EXPECT_EQ(log["taken"], std::to_string(FileLength));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CompleteRun, WritePattern,
-    ::testing::Values(PatternCase{"ToAFile", Into::File, 0, HandOverCount - 1, 1, 44},
-                      PatternCase{"ThroughAPipe", Into::Pipe, 0, HandOverCount - 1, 1, 44},
-                      PatternCase{"ThroughASocket", Into::Socket, 0, HandOverCount - 1, 1, 44},
-                      PatternCase{"ToACharacterDevice", Into::NullDevice, FileLength, 0, 0, 1}),
-    [](const auto& info) { return info.param.Name; });
+using enum Into;
+const PatternCase PatternCases[] = {
+    {"ToAFile", File, 0, HandOverCount - 1, 1, FinalHandOverLength},
+    {"ThroughAPipe", Pipe, 0, HandOverCount - 1, 1, FinalHandOverLength},
+    {"ThroughASocket", Socket, 0, HandOverCount - 1, 1, FinalHandOverLength},
+    {"ToACharacterDevice", NullDevice, FileLength, 0, 0, 1},
+};
+INSTANTIATE_TEST_SUITE_P(CompleteRun, WritePattern, ::testing::ValuesIn(PatternCases),
+                         [](const auto& info) { return info.param.Name; });
 
 }  // namespace
