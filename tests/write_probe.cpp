@@ -50,7 +50,7 @@ unsigned long Again = 0;      // of those, refused with EAGAIN
 unsigned long Taken = 0;      // bytes the system took on descriptor 1
 unsigned long OneByte = 0;    // calls of 1 byte
 unsigned long Full = 0;       // calls of 128 bytes
-unsigned long Last = 0;       // calls of 44 bytes
+unsigned long Final = 0;      // calls of 44 bytes, what is left over at the end
 unsigned long OtherSize = 0;  // calls of any other size
 unsigned long LastSize = 0;   // bytes asked of the latest call
 bool LogWritten = false;
@@ -161,7 +161,7 @@ void WriteLog() {
   line.Pair("taken", Taken);
   line.Pair("again", Again);
   line.Pair("size1", OneByte);
-  line.Pair("size44", Last);
+  line.Pair("size44", Final);
   line.Pair("size128", Full);
   line.Pair("sizeother", OtherSize);
   line.Pair("last", LastSize);
@@ -216,7 +216,7 @@ extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
   } else if (count == 128) {
     ++Full;
   } else if (count == 44) {
-    ++Last;
+    ++Final;
   } else {
     ++OtherSize;
   }
