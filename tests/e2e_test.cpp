@@ -1,12 +1,18 @@
-// The real binary, run as a user runs it.
+// The real binary, run as a user runs it: the bytes of a complete run, and
+// how it hands them over on each kind of output.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
-#include <sstream>
+#include <ostream>
 #include <string>
+#include <string_view>
 
-#include "tests/run_command.hpp"
+#include "tests/complete_run.hpp"
+#include "tests/outputs.hpp"
+#include "tests/probes.hpp"
+#include "tests/run_facts.hpp"
+#include "tests/scratch.hpp"
+#include "tests/shell.hpp"
 
 namespace {
 
@@ -21,27 +27,15 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
-// SHA-256 by coreutils' sha256sum, of what `producer` writes.
-std::string Sha256Of(const std::string& producer) {
-  const CommandResult r = RunShell(producer + " | sha256sum");
-  return r.Out.substr(0, 64);
-}
-
 }  // namespace
 
-TEST(CompleteRun, WritesTheWholeFileAndNothingElse) {
-  const CommandResult run = RunShell("\"$TONEGEN\" > run.wav; echo $?");
-  EXPECT_EQ(run.Out, "0\n");
-  EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(ReadFile(ScratchDir() + "/run.wav").size(), FileLength);
-}
-
 TEST(CompleteRun, DigestsOfTheData) {
-  ASSERT_EQ(CompleteRun().size(), FileLength);
-  EXPECT_EQ(Sha256Of("cat complete.wav"), FileSha256);
-  EXPECT_EQ(Sha256Of("tail -c +45 complete.wav"),
+  const std::string& file = CompleteRun();
+  EXPECT_EQ(Sha256Of(file), FileSha256);
+  ASSERT_EQ(file.size(), FileLength);
+  EXPECT_EQ(Sha256Of(std::string_view(file).substr(HeaderLength)),
             "3943209e31d9849eb345ffe5cf59b55f0b07d792f99ef05376e354d5b2103631");
-  EXPECT_EQ(Sha256Of("tail -c +45 complete.wav | head -c 1020000"),
+  EXPECT_EQ(Sha256Of(std::string_view(file).substr(HeaderLength, 1000 * BlockLength)),
             "02fd79c8b2960701bfb0c0289d0bba530c6f788e48d51f2b7f56a897ffe20c79");
 
   // gzip ends its stream with the CRC-32 of what it was given, in the four
@@ -58,7 +52,7 @@ TEST(CompleteRun, HeaderAndEnds) {
   ASSERT_EQ(file.size(), FileLength);
   // "RIFF", 16,711,716, "WAVE", "fmt ", 16, PCM, 1 channel, 44,100 Hz,
   // 44,100 bytes/s, alignment 1, 8 bits, "data", 16,711,680.
-  EXPECT_EQ(Hex(file.substr(0, 44)),
+  EXPECT_EQ(Hex(file.substr(0, HeaderLength)),
             "52494646"
             "2400ff00"
             "57415645"
@@ -72,53 +66,53 @@ TEST(CompleteRun, HeaderAndEnds) {
             "0800"
             "64617461"
             "0000ff00");
-  EXPECT_EQ(Hex(file.substr(44, 2)), "0001");
+  EXPECT_EQ(Hex(file.substr(HeaderLength, 2)), "0001");
   EXPECT_EQ(Hex(file.substr(file.size() - 16)), "6b6d6f71737577787a7c7e8082848688");
 }
 
-TEST(CompleteRun, SameBytesEveryRunAndThroughAPipe) {
-  ASSERT_EQ(CompleteRun().size(), FileLength);
-  const CommandResult run = RunShell(
-      "\"$TONEGEN\" > again.wav && cmp complete.wav again.wav && "
-      "\"$TONEGEN\" | cat > piped.wav && cmp complete.wav piped.wav && echo same");
-  EXPECT_EQ(run.Out, "same\n");
+namespace {
+
+// The write calls of a complete run, as the write probe counts them.
+struct PatternCase {
+  std::string Name;
+  Into Output;
+  unsigned long OneByte;  // calls of 1 byte
+  unsigned long Full;     // of 128, a whole buffer
+  unsigned long Final;    // of 44, the bytes left over at the end
+  unsigned long Last;     // the bytes of the last call
+};
+
+void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.Name; }
+
+class WritePattern : public ::testing::TestWithParam<PatternCase> {};
+
+// Every call is taken whole, and there are no others: whole 128-byte
+// buffers and the 44 bytes left over at the end on anything but a
+// character device, where every byte is a call of its own.
+TEST_P(WritePattern, OfACompleteRun) {
+  const PatternCase& c = GetParam();
+  const CommandResult run =
+      RunInto(c.Output, "export WRITE_PROBE_LOG=probe.log; " + WithWriteProbe() + "\"$TONEGEN\"");
+  EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
+  auto log = ReadProbeLog(ScratchDir() + "/probe.log");
+  EXPECT_EQ(log["writes"], std::to_string(c.OneByte + c.Full + c.Final));
+  EXPECT_EQ(log["size1"], std::to_string(c.OneByte));
+  EXPECT_EQ(log["size128"], std::to_string(c.Full));
+  EXPECT_EQ(log["size44"], std::to_string(c.Final));
+  EXPECT_EQ(log["sizeother"], "0");
+  EXPECT_EQ(log["last"], std::to_string(c.Last));
+  EXPECT_EQ(log["taken"], std::to_string(FileLength));
 }
 
-TEST(CompleteRun, WritesWholeBuffersToAFile) {
-  NEED_TOOLS("strace");
-  const CommandResult run = RunShell(
-      "strace -qq -e trace=write -e signal=none -s 0 -o trace.txt \"$TONEGEN\" > traced.wav; echo $?");
-  ASSERT_EQ(run.Out, "0\n") << run.Err;
-  std::istringstream trace(ReadFile(ScratchDir() + "/trace.txt"));
-  const std::regex call(R"(^write\((\d+), .*, (\d+)\) += (-?\d+))");
-  long full = 0, last44 = 0, other = 0;
-  std::string line, lastLine;
-  for (std::smatch m; std::getline(trace, line);) {
-    if (!std::regex_search(line, m, call)) continue;
-    lastLine = line;
-    if (m[1] == "1" && m[2] == "128" && m[3] == "128") {
-      ++full;
-    } else if (m[1] == "1" && m[2] == "44" && m[3] == "44") {
-      ++last44;
-    } else {
-      ++other;
-    }
-  }
-  EXPECT_EQ(full, 130560);
-  EXPECT_EQ(last44, 1);
-  EXPECT_EQ(other, 0);
-  EXPECT_NE(lastLine.find(", 44)"), std::string::npos) << "the 44-byte write comes last";
-}
+using enum Into;
+const PatternCase PatternCases[] = {
+    {"ToAFile", File, 0, HandOverCount - 1, 1, FinalHandOverLength},
+    {"ThroughAPipe", Pipe, 0, HandOverCount - 1, 1, FinalHandOverLength},
+    {"ThroughASocket", Socket, 0, HandOverCount - 1, 1, FinalHandOverLength},
+    {"ToACharacterDevice", NullDevice, FileLength, 0, 0, 1},
+};
+INSTANTIATE_TEST_SUITE_P(CompleteRun, WritePattern, ::testing::ValuesIn(PatternCases),
+                         [](const auto& info) { return info.param.Name; });
 
-TEST(FailedRun, ClosedStandardOutput) {
-  const CommandResult run = RunShell("\"$TONEGEN\" >&-; echo $?");
-  EXPECT_EQ(run.Out, "9\n");
-  EXPECT_EQ(run.Err, "Runtime error 009 at 0001:0054.\r\n");
-}
-
-TEST(FailedRun, FullDevice) {
-  const CommandResult run = RunShell("\"$TONEGEN\" > /dev/full; echo $?");
-  EXPECT_EQ(run.Out, "101\n");
-  EXPECT_EQ(run.Err, "Runtime error 101 at 0000:0001.\r\n");
-}
+}  // namespace

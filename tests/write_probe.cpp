@@ -1,4 +1,4 @@
-// Loaded into tonegen with LD_PRELOAD by the fault suite, this stands
+// Loaded into tonegen with LD_PRELOAD by the end-to-end suite, this stands
 // between the program and the system's write(2). It reaches what strace
 // cannot: a fault at any call of a complete run (strace counts only to
 // 65,535; a run to a file makes 130,561 calls), several faults in one run,
@@ -50,8 +50,9 @@ unsigned long Again = 0;      // of those, refused with EAGAIN
 unsigned long Taken = 0;      // bytes the system took on descriptor 1
 unsigned long OneByte = 0;    // calls of 1 byte
 unsigned long Full = 0;       // calls of 128 bytes
-unsigned long Last = 0;       // calls of 44 bytes
+unsigned long Final = 0;      // calls of 44 bytes, what is left over at the end
 unsigned long OtherSize = 0;  // calls of any other size
+unsigned long LastSize = 0;   // bytes asked of the latest call
 bool LogWritten = false;
 
 // The signals whose handling the program takes over for the run, each seen
@@ -160,9 +161,10 @@ void WriteLog() {
   line.Pair("taken", Taken);
   line.Pair("again", Again);
   line.Pair("size1", OneByte);
-  line.Pair("size44", Last);
+  line.Pair("size44", Final);
   line.Pair("size128", Full);
   line.Pair("sizeother", OtherSize);
+  line.Pair("last", LastSize);
   for (int m = 0; m < MomentCount; ++m) {
     if (!Snapped[m]) continue;
     for (int i = 0; i < 3; ++i) {
@@ -208,12 +210,13 @@ extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
   }
   Snapshot(InRun);
   const unsigned long call = ++Writes;
+  LastSize = count;
   if (count == 1) {
     ++OneByte;
   } else if (count == 128) {
     ++Full;
   } else if (count == 44) {
-    ++Last;
+    ++Final;
   } else {
     ++OtherSize;
   }

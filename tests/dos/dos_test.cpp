@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,14 +17,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/run_command.hpp"
+#include "tests/complete_run.hpp"
+#include "tests/run_facts.hpp"
+#include "tests/scratch.hpp"
+#include "tests/shell.hpp"
 
 namespace {
 
-constexpr std::size_t BufferSize = 128;
-constexpr std::size_t HeaderLength = 44;
-constexpr std::size_t BlockLength = 1020;
-constexpr std::uint32_t FinalHandOver = 130561;  // the 44 bytes that end a run to a file
+// The host's build of the program, whose complete run the cases' prefixes
+// are checked against, as the run cache finds it.
+[[maybe_unused]] const bool Named = [] {
+  setenv("TONEGEN", TONEGEN_BINARY, 1);
+  return true;
+}();
+
+// The hand-over of the 44 bytes that end a run to a file.
+constexpr auto FinalHandOver = static_cast<std::uint32_t>(HandOverCount);
 
 // Sound off, the fastest core and no peripherals: nothing but DOS.
 constexpr const char* DosBoxConfig = R"([dosbox]
@@ -85,10 +92,6 @@ std::vector<std::string> SaveErrorLevel(const std::string& file) {
   return lines;
 }
 
-std::string Sha256Of(const std::string& path) {
-  return RunShell("sha256sum '" + path + "'").Out.substr(0, 64);
-}
-
 // Keeps what a case measured in the test's record (--gtest_output), as the
 // fault suite does, so that a table of the cases can be made from a run.
 void Measured(const std::string& name, int status, const std::string& report, std::size_t written,
@@ -113,10 +116,7 @@ class UnderDosBox : public ::testing::Test {
     std::string missing = TONEGEN_DOS_CANNOT_BUILD;
     if (missing.empty() && std::string(TONEGEN_DOSBOX).empty())
       missing = "DOSBox is not installed (Debian's dosbox)";
-    if (!missing.empty()) {
-      if (ToolsRequired()) FAIL() << missing << ", which is required";
-      GTEST_SKIP() << missing;
-    }
+    SKIP_OR_FAIL(missing);
     const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
     Dir = ScratchDir() + "/" + test.name();
     std::filesystem::remove_all(Dir);
@@ -155,7 +155,7 @@ TEST_F(UnderDosBox, CompleteRunToAFile) {
   ASSERT_EQ(RunDosBox(lines), 0);
   EXPECT_EQ(ReadFile(Dir + "/STATUS.TXT"), "exit 0\r\n");
   EXPECT_EQ(ReadFile(Dir + "/RUN.WAV").size(), FileLength);
-  EXPECT_EQ(Sha256Of(Dir + "/RUN.WAV"), FileSha256);
+  EXPECT_EQ(Sha256Of(ReadFile(Dir + "/RUN.WAV")), FileSha256);
 }
 
 // NUL is a character device: one write per byte, and every one is taken.
@@ -265,20 +265,7 @@ std::string CommandOf(const DriverCase& c) {
 // The number, from 1, of the last byte of hand-over `at`: on a file 128
 // bytes a hand-over, the last one 44; on a character device one.
 std::size_t LastByteOf(const DriverCase& c) {
-  return OnADevice(c) ? c.At : std::min<std::size_t>(BufferSize * c.At, FileLength);
-}
-
-// Where the report says the run failed: the byte that made the hand-over,
-// 0000:NNNN for a header byte, otherwise block:step, in hexadecimal.
-std::string LocationOf(std::size_t byte) {
-  char text[24];
-  if (byte <= HeaderLength) {
-    std::snprintf(text, sizeof text, "0000:%04zX", byte);
-  } else {
-    const std::size_t data = byte - HeaderLength - 1;
-    std::snprintf(text, sizeof text, "%04zX:%04zX", data / BlockLength + 1, data % BlockLength + 1);
-  }
-  return text;
+  return OnADevice(c) ? c.At : std::min<std::size_t>(HandOverLength * c.At, FileLength);
 }
 
 // The bytes of the complete run that reach the file: those before the
@@ -286,7 +273,7 @@ std::string LocationOf(std::size_t byte) {
 // write that DOS made after a device error, or all of it when a break
 // comes, since DOS resumes the write), or the whole file.
 std::size_t WrittenBy(const DriverCase& c) {
-  const std::size_t before = OnADevice(c) ? c.At - 1 : BufferSize * (c.At - 1);
+  const std::size_t before = OnADevice(c) ? c.At - 1 : HandOverLength * (c.At - 1);
   switch (c.Kind) {
     case Fault::Short:
       return before + c.Value;
@@ -333,7 +320,7 @@ void UnderDosBox::RunCases(const std::vector<DriverCase>& cases) const {
     const bool reports = c.Kind != Fault::Break && !faultless;
     EXPECT_EQ(seen["exit"], std::to_string(c.Status));
     EXPECT_EQ(seen["how"], "0") << "not ended by AH=4Ch";
-    EXPECT_EQ(err, reports ? ReportLine(c.Status, LocationOf(LastByteOf(c))) : "");
+    EXPECT_EQ(err, reports ? ReportLine(c.Status, ByteLocation(LastByteOf(c))) : "");
     EXPECT_TRUE(IsPrefixOfCompleteRun(out, WrittenBy(c)));
     const std::uint32_t handOvers = faultless ? (WrittenBy(c) == 0 ? 0 : FinalHandOver) : c.At;
     EXPECT_EQ(seen["handovers"], std::to_string(handOvers));

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/run_command.hpp"
+#include "tests/run_facts.hpp"
+#include "tests/scratch.hpp"
+#include "tests/shell.hpp"
 
 namespace {
 
@@ -25,10 +27,7 @@ class DosPackage : public ::testing::Test {
   // Lists the archive's entries and unpacks them into the test's folder.
   void SetUp() override {
     const std::string missing = TONEGEN_DOS_CANNOT_BUILD;
-    if (!missing.empty()) {
-      if (ToolsRequired()) FAIL() << missing << ", which is required";
-      GTEST_SKIP() << missing;
-    }
+    SKIP_OR_FAIL(missing);
     NEED_TOOLS("python3");
     Dir = ScratchDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(Dir);

@@ -11,9 +11,23 @@
 #include <regex>
 #include <string>
 
-#include "tests/run_command.hpp"
+#include "tests/run_facts.hpp"
+#include "tests/scratch.hpp"
+#include "tests/shell.hpp"
 
 namespace {
+
+// What the scripts call, named before any test runs: Wine, the program
+// under test as TONEGEN, and the helper that holds a full Windows pipe.
+[[maybe_unused]] const bool Named = [] {
+  setenv("TONEGEN", TONEGEN_BINARY, 1);
+  setenv("WINE", TONEGEN_WINE, 1);
+  setenv("WINEPREFIX", TONEGEN_WINEPREFIX, 1);
+  setenv("WINEDEBUG", "-all", 1);
+  setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d", 1);  // it would write menus into $HOME
+  setenv("FULL_PIPE", TONEGEN_FULL_PIPE, 1);
+  return true;
+}();
 
 // The command that runs the program; scripts append their redirections.
 std::string Tonegen() { return "\"$WINE\" \"$TONEGEN\""; }
@@ -24,8 +38,21 @@ std::string FullPipe(const std::string& mode) {
   return "\"$WINE\" \"$FULL_PIPE\" " + mode + " \"Z:$(printf %s \"$TONEGEN\" | tr / '\\\\')\"";
 }
 
-std::string Sha256Of(const std::string& path) {
-  return RunShell("sha256sum " + path).Out.substr(0, 64);
+// Whether `out` is the start of what a complete run under Wine writes to a
+// file. That run is made once per test process, kept as complete.wav; the
+// test of a complete run holds such a run to the digest.
+::testing::AssertionResult StartsACompleteRun(const std::string& out) {
+  static const std::string complete = [] {
+    const CommandResult run = RunShell(Tonegen() + " > complete.wav; echo $?");
+    return run.Out == "0\n" ? ReadFile(ScratchDir() + "/complete.wav") : std::string();
+  }();
+  if (complete.size() != FileLength)
+    return ::testing::AssertionFailure() << "the complete run to compare with is "
+                                         << complete.size() << " bytes, not " << FileLength;
+  if (!complete.starts_with(out))
+    return ::testing::AssertionFailure()
+           << "the " << out.size() << " bytes are not the start of a complete run";
+  return ::testing::AssertionSuccess();
 }
 
 class UnderWine : public ::testing::Test {
@@ -34,11 +61,6 @@ class UnderWine : public ::testing::Test {
   // lives in the build folder and is made by whichever test process comes
   // first; the lock keeps tests that run side by side from making it twice.
   static void SetUpTestSuite() {
-    setenv("WINE", TONEGEN_WINE, 1);
-    setenv("WINEPREFIX", TONEGEN_WINEPREFIX, 1);
-    setenv("WINEDEBUG", "-all", 1);
-    setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d", 1);  // it would write menus into $HOME
-    setenv("FULL_PIPE", TONEGEN_FULL_PIPE, 1);
     if (std::string(TONEGEN_WINE).empty()) {
       CannotStart() = "needs Wine (Debian's wine64 package; tests/run-all installs it)";
       return;
@@ -52,11 +74,7 @@ class UnderWine : public ::testing::Test {
       CannotStart() = "Wine cannot start a program here; it printed: " + probe.Out + probe.Err;
   }
 
-  void SetUp() override {
-    if (CannotStart().empty()) return;
-    if (ToolsRequired()) FAIL() << CannotStart() << ", which is required";
-    GTEST_SKIP() << CannotStart();
-  }
+  void SetUp() override { SKIP_OR_FAIL(CannotStart()); }
 
   static std::string& CannotStart() {
     static std::string reason;
@@ -70,8 +88,9 @@ TEST_F(UnderWine, CompleteRunToAFile) {
   const CommandResult run = RunShell(Tonegen() + " > run.wav; echo $?");
   EXPECT_EQ(run.Out, "0\n");
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(ReadFile(ScratchDir() + "/run.wav").size(), FileLength);
-  EXPECT_EQ(Sha256Of("run.wav"), FileSha256);
+  const std::string file = ReadFile(ScratchDir() + "/run.wav");
+  EXPECT_EQ(file.size(), FileLength);
+  EXPECT_EQ(Sha256Of(file), FileSha256);
 }
 
 TEST_F(UnderWine, CompleteRunThroughAPipe) {
@@ -79,7 +98,7 @@ TEST_F(UnderWine, CompleteRunThroughAPipe) {
       RunShell("{ " + Tonegen() + "; echo $? > status; } | cat > piped.wav; cat status");
   EXPECT_EQ(run.Out, "0\n");
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(Sha256Of("piped.wav"), FileSha256);
+  EXPECT_EQ(Sha256Of(ReadFile(ScratchDir() + "/piped.wav")), FileSha256);
 }
 
 // A refused write ends the run with the system's code, mapped as on every
@@ -119,9 +138,7 @@ TEST_F(UnderWine, RefusedWrites) {
     const CommandResult run = RunShell(c.Script);
     ASSERT_TRUE(std::regex_match(run.Out, std::regex(std::string("(") + c.Status + ")\n")))
         << run.Out;
-    const std::string status = run.Out.substr(0, run.Out.size() - 1);
-    EXPECT_EQ(run.Err, "Runtime error " + std::string(3 - status.size(), '0') + status + " at " +
-                           c.Where + ".\r\n");
+    EXPECT_EQ(run.Err, ReportLine(std::stoi(run.Out), c.Where));
   }
 }
 
@@ -142,7 +159,7 @@ TEST_F(UnderWine, HungUpTerminalIsADeviceError) {
   const CommandResult run = RunShell(Tonegen() + " >&" + std::to_string(terminal) + "; echo $?");
   close(terminal);
   EXPECT_EQ(run.Out, "152\n");
-  EXPECT_EQ(run.Err, "Runtime error 152 at 0000:0001.\r\n");
+  EXPECT_EQ(run.Err, ReportLine(152, "0000:0001"));
 }
 
 // Ctrl-C reaches the program as CTRL_C_EVENT (Wine turns SIGINT into it)
@@ -153,7 +170,6 @@ TEST_F(UnderWine, HungUpTerminalIsADeviceError) {
 // with 255 and no report, before the file is complete, and what reached the
 // pipe is whole buffers of the complete file.
 TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
-  ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   const pid_t wine = StartShell("exec " + Tonegen(), ends[1]);
@@ -178,15 +194,14 @@ TEST_F(UnderWine, BreakEndsTheRunAtAHandOver) {
   EXPECT_EQ(run.Status, 255);
   EXPECT_EQ(run.Err, "");
   EXPECT_LT(out.size(), FileLength);
-  EXPECT_EQ(out.size() % 128, 0u) << "a part-filled buffer was handed over";
-  EXPECT_TRUE(ReadFile(ScratchDir() + "/complete.wav").starts_with(out));
+  EXPECT_EQ(out.size() % HandOverLength, 0u) << "a part-filled buffer was handed over";
+  EXPECT_TRUE(StartsACompleteRun(out));
 }
 
 // The same on a Windows pipe, where Wine can cut the blocked write off as
 // Windows does: the run ends at once, while the pipe is still unread.
 TEST_F(UnderWine, BreakCutsOffABlockedWrite) {
   NEED_TOOLS("setsid", "ps");
-  ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
   const CommandResult run = RunShell(
       "setsid " + FullPipe("wait") +
       " &\n"
@@ -201,8 +216,8 @@ TEST_F(UnderWine, BreakCutsOffABlockedWrite) {
   const std::string held = ReadFile(ScratchDir() + "/held.wav");
   EXPECT_EQ(run.Out, "exit 255 held " + std::to_string(held.size()) + "\r\n");  // a text-mode line
   EXPECT_GT(held.size(), 0u);
-  EXPECT_EQ(held.size() % 128, 0u);
-  EXPECT_TRUE(ReadFile(ScratchDir() + "/complete.wav").starts_with(held));
+  EXPECT_EQ(held.size() % HandOverLength, 0u);
+  EXPECT_TRUE(StartsACompleteRun(held));
 }
 
 // A program started with Ctrl-C disabled keeps it disabled: the Ctrl-C that
@@ -210,7 +225,6 @@ TEST_F(UnderWine, BreakCutsOffABlockedWrite) {
 // and once the pipe is read the run completes.
 TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
   NEED_TOOLS("setsid", "ps");
-  ASSERT_EQ(RunShell(Tonegen() + " > complete.wav; echo $?").Out, "0\n");
   // Wine starts such a program in a session of its own, so it is found by
   // its own copy's path, which no test running alongside uses.
   const CommandResult run = RunShell(
@@ -225,7 +239,7 @@ TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
       "wait $helper\n");
   EXPECT_EQ(run.Out, "exit 0 held " + std::to_string(FileLength) + "\r\n");
   EXPECT_EQ(run.Err, "");
-  EXPECT_TRUE(ReadFile(ScratchDir() + "/held.wav") == ReadFile(ScratchDir() + "/complete.wav"));
+  EXPECT_TRUE(StartsACompleteRun(ReadFile(ScratchDir() + "/held.wav")));
 }
 
 // One tonegen.exe that a Windows machine runs as it is: libstdc++ and
