@@ -22,7 +22,7 @@ import wave
 
 FRAMES = 16711680
 HEADER = 44
-# SHA-256 of the data bytes of a complete run, as published for tonegen.
+# SHA-256 of the data bytes of a complete run, as the tone's rules give them.
 DATA_SHA256 = "3943209e31d9849eb345ffe5cf59b55f0b07d792f99ef05376e354d5b2103631"
 # A limit of 1,000 KiB stops the run at its 8,000th write of 128 bytes.
 LIMIT_KIB = 1000
