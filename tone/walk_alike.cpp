@@ -1,0 +1,105 @@
+// The walk whose every draw is alike.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/int16.hpp"
+#include "tone/step_parts.hpp"
+#include "tone/walker.hpp"
+
+namespace {
+
+// The integers First, First + Step, First + 2 * Step, ..., exact, with no
+// wrapping; and a range of integers.
+struct Line {
+  int First;
+  int Step;
+};
+struct Range {
+  int Lowest;
+  int Highest;
+};
+
+// How many terms of `line` from the first lie within `range`, up to
+// `most`; the first must.
+int TermsWithin(Line line, Range range, int most) {
+  if (line.Step > 0) return std::min(most, (range.Highest - line.First) / line.Step + 1);
+  if (line.Step < 0) return std::min(most, (line.First - range.Lowest) / -line.Step + 1);
+  return most;
+}
+
+// With every draw alike, Span and Pace move by the same `step` each byte,
+// so their difference stays put while neither is replaced; a rate of 1
+// with a step of -1 is replaced every time and so stays 1, which counts as
+// a step of 0 (`rateStep`, the same for both). While each byte's catch-up
+// makes exactly one addition, the balance then moves by that difference,
+// Balance + Span by the difference plus the step, and the level by one
+// unit a byte: all in straight lines, so how long that lasts follows from
+// where each line leaves the range that keeps it so. One addition is made
+// exactly when the balance is negative and its sum with Span is 0 or more
+// as it wraps: as exact integers, Balance + Span within 0..32,767, or
+// within -65,536..-32,769, which wraps to the same. The run keeps the
+// balance within -32,768..-1 and Span within the Int16 range, so that
+// neither wraps and the exact sum is the one the rules wrap, and Pace on
+// its own side of 0, so that it is never replaced, unless it is kept at 1.
+// Returns the length of such a run from the walker's state, at most
+// 65,536 bytes, more than any call asks for; 0 when the next byte makes no
+// single addition.
+int OneAdditionRun(const Walker& w, int rateStep) {
+  const int balance = Narrow(w.Balance);
+  if (balance >= 0) return 0;
+  const int span = Narrow(w.Span);
+  const int pace = Narrow(w.Pace);
+  const int sum = balance + span;
+  Range once{0, 32767};
+  if (sum < 0) {
+    if (sum > -32769) return 0;
+    once = {-65536, -32769};
+  }
+  const int difference = Sub(Narrow(w.Span), Narrow(w.Pace));
+  int run = TermsWithin({balance, difference}, {-32768, -1}, 65536);
+  run = TermsWithin({sum, difference + rateStep}, once, run);
+  run = TermsWithin({span, rateStep}, {-32768, 32767}, run);
+  return TermsWithin({pace, rateStep}, pace > 0 ? Range{1, 32767} : Range{-32768, -1}, run);
+}
+
+}  // namespace
+
+void WalkAlike(Walker& w, std::span<std::uint8_t> bytes, Int16 step) {
+  const Wide16 wideStep = Widen(step);
+  ToneState& tone = w.Tone;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t room = std::min(bytes.size() - i, BytesClearOfBound(tone, 1));
+    const bool spanStays = step == -1 && w.Span == Widen(1);
+    const bool paceStays = step == -1 && w.Pace == Widen(1);
+    const int run =
+        spanStays == paceStays
+            ? static_cast<int>(std::min<std::size_t>(
+                  room, static_cast<std::size_t>(OneAdditionRun(w, spanStays ? 0 : step))))
+            : 0;
+    if (run > 0) {
+      for (int j = 0; j < run; ++j) {
+        tone.Level = Add(tone.Level, tone.Direction);
+        bytes[i++] = LowByte(tone.Level);
+      }
+      const Int16 difference = Sub(Narrow(w.Span), Narrow(w.Pace));
+      w.Balance = Widen(Add(Narrow(w.Balance), Mul(static_cast<Int16>(run), difference)));
+      // The rates of the run's last byte, which have not wrapped; its walk
+      // follows below.
+      if (!spanStays) {
+        const Wide16 last = Mul(wideStep, static_cast<std::uint32_t>(run - 1));
+        w.Span = Add(w.Span, last);
+        w.Pace = Add(w.Pace, last);
+      }
+    } else {
+      CatchUpAndSpend(w);
+      bytes[i++] = LowByte(tone.Level);
+      TurnAtBounds(tone);
+    }
+    w.Span = Add(w.Span, wideStep);
+    if (w.Span == Wide16{}) w.Span = Widen(1);
+    w.Pace = Add(w.Pace, wideStep);
+    if (w.Pace == Wide16{}) w.Pace = Widen(1);
+  }
+}
