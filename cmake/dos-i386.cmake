@@ -16,7 +16,10 @@ set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -fno-stack-protector -fno-pic -fno-pie -fno-asynchronous-unwind-tables \
 -ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
+# What counts on DOS is the number of instructions: -O2 with the tuning of
+# later processors, on which a multiplication by a constant is one
+# instruction rather than a chain of additions and shifts.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -mtune=generic -DNDEBUG" CACHE STRING "Flags of a release build")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments")
 # The compiler check cannot link a program without the start-up file.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
@@ -27,6 +30,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 get_filename_component(tonegen_dos_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(TONEGEN_PLATFORM platform/dos.cpp platform/dos/start.cpp)
 set(TONEGEN_PLATFORM_LIMITS ${tonegen_dos_root}/platform/dos)
+# The oscillator's regimes one byte after another: the 386 has no vector
+# unit to run lanes side by side.
+set(TONEGEN_OSCILLATOR tone/steady_serial.cpp tone/walk_serial.cpp)
 set(TONEGEN_DOS_LINKER_SCRIPT ${tonegen_dos_root}/platform/dos/com.ld)
 
 # The hardening of Debian's packages is for ELF programs on glibc.
