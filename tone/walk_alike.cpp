@@ -1,5 +1,6 @@
 // The walk whose every draw is alike.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -8,6 +9,37 @@
 #include "tone/walker.hpp"
 
 namespace {
+
+// Every byte value in order, twice over, upward and downward.
+constexpr std::array<std::uint8_t, 512> Rising = [] {
+  std::array<std::uint8_t, 512> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i & 0xFFu);
+  return bytes;
+}();
+constexpr std::array<std::uint8_t, 512> Falling = [] {
+  std::array<std::uint8_t, 512> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(0xFFu - (i & 0xFFu));
+  return bytes;
+}();
+
+// The bytes of a level that moves from `level` by `direction` each byte,
+// beginning with the byte after it: copied from the table of byte values
+// in that direction, from the next byte's place, and again from there
+// after every 256 bytes, as the low eight bits come round.
+void FillRamp(std::span<std::uint8_t> bytes, Int16 level, Int16 direction) {
+  const std::uint8_t next = LowByte(Add(level, direction));
+  if (direction == 0) {
+    std::fill(bytes.begin(), bytes.end(), next);
+    return;
+  }
+  const std::uint8_t* from = direction > 0 ? &Rising[next] : &Falling[0xFFu - next];
+  while (!bytes.empty()) {
+    const std::size_t count = std::min<std::size_t>(bytes.size(), 256);
+    std::copy_n(from, count, bytes.begin());
+    bytes = bytes.subspan(count);
+  }
+}
 
 // The integers First, First + Step, First + 2 * Step, ..., exact, with no
 // wrapping; and a range of integers.
@@ -79,10 +111,9 @@ void WalkAlike(Walker& w, std::span<std::uint8_t> bytes, Int16 step) {
                   room, static_cast<std::size_t>(OneAdditionRun(w, spanStays ? 0 : step))))
             : 0;
     if (run > 0) {
-      for (int j = 0; j < run; ++j) {
-        tone.Level = Add(tone.Level, tone.Direction);
-        bytes[i++] = LowByte(tone.Level);
-      }
+      FillRamp(bytes.subspan(i, static_cast<std::size_t>(run)), tone.Level, tone.Direction);
+      i += static_cast<std::size_t>(run);
+      tone.Level = Add(tone.Level, Mul(static_cast<Int16>(run), tone.Direction));
       const Int16 difference = Sub(Narrow(w.Span), Narrow(w.Pace));
       w.Balance = Widen(Add(Narrow(w.Balance), Mul(static_cast<Int16>(run), difference)));
       // The rates of the run's last byte, which have not wrapped; its walk
