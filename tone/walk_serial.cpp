@@ -78,10 +78,12 @@ struct Walk {
   std::uint32_t T;
 };
 
-// Catches up for one byte; says whether the catch-up made at most two
-// additions, so moved the level by at most two units. A balance still
-// negative after two is caught up by the counted number of additions.
-inline bool CatchUpNear(Walk& w) {
+// Catches up for one byte: the first additions as the rules make them,
+// and from a balance still negative after Literal of them, the counted
+// number, which it returns (0 if none were counted).
+constexpr int Literal = 2;
+
+inline std::uint16_t CatchUpCounting(Walk& w) {
   if (w.Balance < 0) {
     w.Balance = Add(w.Balance, w.Span);
     w.Level = Add(w.Level, w.Direction);
@@ -90,14 +92,26 @@ inline bool CatchUpNear(Walk& w) {
       w.Level = Add(w.Level, w.Direction);
       if (w.Balance < 0) {
         // Modulo 65,536, k additions are one addition of k times the addend.
-        const Int16 times = FromBits(CatchUpCount(w.Balance, w.Span));
+        const std::uint16_t count = CatchUpCount(w.Balance, w.Span);
+        const Int16 times = FromBits(count);
         w.Balance = Add(w.Balance, Mul(times, w.Span));
         w.Level = Add(w.Level, Mul(times, w.Direction));
-        return false;
+        return count;
       }
     }
   }
-  return true;
+  return 0;
+}
+
+// Makes the rest of a catch-up at once, from a balance still negative,
+// and returns how many additions that was. Modulo 65,536, k additions are
+// one addition of k times the addend.
+inline std::uint16_t CatchUpCounted(Walk& w) {
+  const std::uint16_t count = CatchUpCount(w.Balance, w.Span);
+  const Int16 times = FromBits(count);
+  w.Balance = Add(w.Balance, Mul(times, w.Span));
+  w.Level = Add(w.Level, Mul(times, w.Direction));
+  return count;
 }
 
 // Spends for one byte and walks the rates.
@@ -110,7 +124,7 @@ inline void SpendAndWalk(Walk& w, const Draws& draws) {
 
 template <class Draws>
 inline void StepAndWalk(Walk& w, const Draws& draws) {
-  CatchUpNear(w);
+  CatchUpCounting(w);
   SpendAndWalk(w, draws);
 }
 
@@ -119,26 +133,53 @@ void Turn(Walk& w, const ToneState& tone) {
   if (w.Direction == -1 && w.Level < tone.LowerBound) w.Direction = 1;
 }
 
-// Steps bytes up to `clear` or to the first longer catch-up, which is the
-// last byte stepped; says whether `clear` was reached before that.
+// Steps bytes from `at` up to `clear` while each makes at most two
+// catch-up additions; a byte that needs more is left with the balance
+// still negative after two, which is where the catch-up's loop would be.
+// Returns where it stopped.
 template <class Draws>
-inline bool StepWhileNear(Walk& w, const Draws& draws, std::uint8_t*& at, std::uint8_t* clear) {
+std::uint8_t* StepNear(Walk& walk, const Draws& draws, std::uint8_t* at, std::uint8_t* clear) {
+  Walk w = walk;
   while (at != clear) {
-    if (!CatchUpNear(w)) {
-      SpendAndWalk(w, draws);
-      *at++ = LowByte(w.Level);
-      return false;
+    if (w.Balance < 0) {
+      w.Balance = Add(w.Balance, w.Span);
+      w.Level = Add(w.Level, w.Direction);
+      if (w.Balance < 0) {
+        w.Balance = Add(w.Balance, w.Span);
+        w.Level = Add(w.Level, w.Direction);
+        if (w.Balance < 0) break;
+      }
     }
     SpendAndWalk(w, draws);
     *at++ = LowByte(w.Level);
   }
-  return true;
+  walk = w;
+  return at;
+}
+
+// Steps bytes up to `clear`: bytes that cannot take the level past the
+// bound it heads for while each moves it by at most Literal units, for
+// Literal times as many units as there are of them. A byte that moves it
+// by more, Literal + k, spends k of those units, which shortens the stretch
+// by k / Literal bytes, rounded up. Says whether `clear` was reached; if
+// not, the last byte stepped may have taken the level past the bound.
+template <class Draws>
+inline bool StepClear(Walk& w, const Draws& draws, std::uint8_t*& at, std::uint8_t* clear) {
+  for (;;) {
+    at = StepNear(w, draws, at, clear);
+    if (at == clear) return true;
+    const std::uint16_t counted = CatchUpCounted(w);
+    SpendAndWalk(w, draws);
+    *at++ = LowByte(w.Level);
+    const std::size_t shorter = (std::size_t{counted} + Literal - 1) / Literal;
+    if (shorter > static_cast<std::size_t>(clear - at)) return false;
+    clear -= shorter;
+  }
 }
 
 // Walking and held, the level never moves and never turns. Walking and
-// moving, while the level is further from the bound it heads for than two
-// units a byte, only a longer catch-up can take it past, so the tests at
-// the bounds wait for one.
+// moving, the tests at the bounds are made only where the level can reach
+// a bound.
 template <class Draws>
 void StepWalkingBy(const Draws& draws, Walk& w, const ToneState& tone,
                    std::span<std::uint8_t> bytes) {
@@ -155,8 +196,8 @@ void StepWalkingBy(const Draws& draws, Walk& w, const ToneState& tone,
     where.Level = w.Level;
     where.Direction = w.Direction;
     std::uint8_t* const clear = at + std::min<std::size_t>(static_cast<std::size_t>(end - at),
-                                                           BytesClearOfBound(where, 2));
-    if (StepWhileNear(w, draws, at, clear) && at != end) {
+                                                           BytesClearOfBound(where, Literal));
+    if (StepClear(w, draws, at, clear) && at != end) {
       // The next byte may take the level past a bound.
       StepAndWalk(w, draws);
       *at++ = LowByte(w.Level);
