@@ -24,6 +24,16 @@ inline std::uint32_t AddToEachByte(std::uint32_t word, std::uint32_t add) {
   return ((word & 0x7F7F7F7Fu) + (add & 0x7F7F7F7Fu)) ^ ((word ^ add) & 0x80808080u);
 }
 
+// The four bytes from `at`, each the one `back` bytes before it plus the
+// low eight bits of `add`.
+inline void MakeWord(std::span<std::uint8_t> bytes, std::size_t at, std::size_t back,
+                     std::uint32_t add) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, &bytes[at - back], 4);
+  word = AddToEachByte(word, add);
+  std::memcpy(&bytes[at], &word, 4);
+}
+
 // Bytes that cannot take the level past a bound. The rule leaves `unspent`
 // Rest less, or Rest - Span less with a carry, so after Span / gcd(Rest,
 // Span) bytes it is back where it started, having carried Rest / gcd
@@ -51,12 +61,15 @@ void StepClear(std::span<std::uint8_t> bytes, Int16& unspent, Int16& level, int 
     const SteadyRule backRule = RuleFor(static_cast<int>(back) * pace, span, direction);
     const std::uint32_t add = std::uint32_t{LowByte(backRule.Whole)} * 0x01010101u;
     std::size_t i = back;
-    for (; i + 4 <= count; i += 4) {
-      std::uint32_t word = 0;
-      std::memcpy(&word, &bytes[i - back], 4);
-      word = AddToEachByte(word, add);
-      std::memcpy(&bytes[i], &word, 4);
+    // Four words a round, for fewer rounds; each word is read after the
+    // one before it is written, which it may follow from.
+    for (; i + 16 <= count; i += 16) {
+      MakeWord(bytes, i, back, add);
+      MakeWord(bytes, i + 4, back, add);
+      MakeWord(bytes, i + 8, back, add);
+      MakeWord(bytes, i + 12, back, add);
     }
+    for (; i + 4 <= count; i += 4) MakeWord(bytes, i, back, add);
     for (; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i - back] + (add & 0xFFu));
   }
   // The state after all of them, by the rule for that many bytes.
