@@ -32,7 +32,7 @@ set(TONEGEN_PLATFORM platform/dos.cpp platform/dos/start.cpp)
 set(TONEGEN_PLATFORM_LIMITS ${tonegen_dos_root}/platform/dos)
 # The oscillator's regimes one byte after another: the 386 has no vector
 # unit to run lanes side by side.
-set(TONEGEN_OSCILLATOR tone/steady_serial.cpp tone/walk_serial.cpp)
+set(TONEGEN_OSCILLATOR SERIAL)
 set(TONEGEN_DOS_LINKER_SCRIPT ${tonegen_dos_root}/platform/dos/com.ld)
 
 # The hardening of Debian's packages is for ELF programs on glibc.

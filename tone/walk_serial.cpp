@@ -209,7 +209,7 @@ void StepWalkingBy(const Draws& draws, Walk& w, const ToneState& tone,
 // The odd multipliers of a run: the first, and every second one after it,
 // as the block events lower it.
 constexpr std::uint32_t OddMultiplier(std::size_t k) {
-  return Bits(RandomSource{}.Multiplier) - 2 * MultiplierDrift * k;
+  return Bits(RandomSource{}.Multiplier) - 2 * MultiplierDrift * static_cast<std::uint32_t>(k);
 }
 constexpr std::size_t OddMultipliers = (BlockCount / 1000 + 2) / 2;
 static_assert(OddMultiplier(0) % 2 == 1 && OddMultiplier(OddMultipliers - 1) == 4145);
