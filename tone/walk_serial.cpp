@@ -81,7 +81,7 @@ struct Walk {
 // Catches up for one byte: the first additions as the rules make them,
 // and from a balance still negative after Literal of them, the counted
 // number, which it returns (0 if none were counted).
-constexpr int Literal = 2;
+constexpr int Literal = 16;
 
 inline std::uint16_t CatchUpCounting(Walk& w) {
   if (w.Balance < 0) {
@@ -133,23 +133,30 @@ void Turn(Walk& w, const ToneState& tone) {
   if (w.Direction == -1 && w.Level < tone.LowerBound) w.Direction = 1;
 }
 
-// Steps bytes from `at` up to `clear` while each makes at most two
+// Makes up to `additions` catch-up additions as the rules make them; says
+// whether the catch-up ended within them.
+template <int additions>
+inline bool CatchUpLiterally(Walk& w) {
+  if constexpr (additions == 0) {
+    return w.Balance >= 0;
+  } else {
+    if (w.Balance >= 0) return true;
+    w.Balance = Add(w.Balance, w.Span);
+    w.Level = Add(w.Level, w.Direction);
+    return CatchUpLiterally<additions - 1>(w);
+  }
+}
+
+// Steps bytes from `at` up to `clear` while each makes at most Literal
 // catch-up additions; a byte that needs more is left with the balance
-// still negative after two, which is where the catch-up's loop would be.
+// still negative after that many, which is where the catch-up's loop
+// would be.
 // Returns where it stopped.
 template <class Draws>
 std::uint8_t* StepNear(Walk& walk, const Draws& draws, std::uint8_t* at, std::uint8_t* clear) {
   Walk w = walk;
   while (at != clear) {
-    if (w.Balance < 0) {
-      w.Balance = Add(w.Balance, w.Span);
-      w.Level = Add(w.Level, w.Direction);
-      if (w.Balance < 0) {
-        w.Balance = Add(w.Balance, w.Span);
-        w.Level = Add(w.Level, w.Direction);
-        if (w.Balance < 0) break;
-      }
-    }
+    if (!CatchUpLiterally<Literal>(w)) break;
     SpendAndWalk(w, draws);
     *at++ = LowByte(w.Level);
   }
