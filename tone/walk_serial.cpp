@@ -78,29 +78,24 @@ struct Walk {
   std::uint32_t T;
 };
 
-// Catches up for one byte: the first additions as the rules make them,
-// and from a balance still negative after Literal of them, the counted
-// number, which it returns (0 if none were counted).
+// The catch-up additions that a byte makes as the rules make them before
+// it counts the rest.
 constexpr int Literal = 16;
+// Held, the level cannot pass a bound, and fewer are worth their code.
+constexpr int HeldLiteral = 4;
 
-inline std::uint16_t CatchUpCounting(Walk& w) {
-  if (w.Balance < 0) {
+// Makes up to `additions` catch-up additions as the rules make them; says
+// whether the catch-up ended within them.
+template <int additions>
+inline bool CatchUpLiterally(Walk& w) {
+  if constexpr (additions == 0) {
+    return w.Balance >= 0;
+  } else {
+    if (w.Balance >= 0) return true;
     w.Balance = Add(w.Balance, w.Span);
     w.Level = Add(w.Level, w.Direction);
-    if (w.Balance < 0) {
-      w.Balance = Add(w.Balance, w.Span);
-      w.Level = Add(w.Level, w.Direction);
-      if (w.Balance < 0) {
-        // Modulo 65,536, k additions are one addition of k times the addend.
-        const std::uint16_t count = CatchUpCount(w.Balance, w.Span);
-        const Int16 times = FromBits(count);
-        w.Balance = Add(w.Balance, Mul(times, w.Span));
-        w.Level = Add(w.Level, Mul(times, w.Direction));
-        return count;
-      }
-    }
+    return CatchUpLiterally<additions - 1>(w);
   }
-  return 0;
 }
 
 // Makes the rest of a catch-up at once, from a balance still negative,
@@ -122,29 +117,17 @@ inline void SpendAndWalk(Walk& w, const Draws& draws) {
   w.Pace = Walked(w.Pace, NextStep(draws, w.T));
 }
 
-template <class Draws>
+// One byte, the catch-up's first `literal` additions made as the rules
+// make them and the rest counted.
+template <int literal, class Draws>
 inline void StepAndWalk(Walk& w, const Draws& draws) {
-  CatchUpCounting(w);
+  if (!CatchUpLiterally<literal>(w)) CatchUpCounted(w);
   SpendAndWalk(w, draws);
 }
 
 void Turn(Walk& w, const ToneState& tone) {
   if (w.Direction == 1 && w.Level > tone.UpperBound) w.Direction = -1;
   if (w.Direction == -1 && w.Level < tone.LowerBound) w.Direction = 1;
-}
-
-// Makes up to `additions` catch-up additions as the rules make them; says
-// whether the catch-up ended within them.
-template <int additions>
-inline bool CatchUpLiterally(Walk& w) {
-  if constexpr (additions == 0) {
-    return w.Balance >= 0;
-  } else {
-    if (w.Balance >= 0) return true;
-    w.Balance = Add(w.Balance, w.Span);
-    w.Level = Add(w.Level, w.Direction);
-    return CatchUpLiterally<additions - 1>(w);
-  }
 }
 
 // Steps bytes from `at` up to `clear` while each makes at most Literal
@@ -191,7 +174,7 @@ template <class Draws>
 void StepWalkingBy(const Draws& draws, Walk& w, const ToneState& tone,
                    std::span<std::uint8_t> bytes) {
   if (w.Direction == 0) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) StepAndWalk(w, draws);
+    for (std::size_t i = 0; i < bytes.size(); ++i) StepAndWalk<HeldLiteral>(w, draws);
     const std::uint8_t byte = LowByte(w.Level);
     for (std::uint8_t& b : bytes) b = byte;
     return;
@@ -206,7 +189,7 @@ void StepWalkingBy(const Draws& draws, Walk& w, const ToneState& tone,
                                                            BytesClearOfBound(where, Literal));
     if (StepClear(w, draws, at, clear) && at != end) {
       // The next byte may take the level past a bound.
-      StepAndWalk(w, draws);
+      StepAndWalk<Literal>(w, draws);
       *at++ = LowByte(w.Level);
     }
     Turn(w, tone);
