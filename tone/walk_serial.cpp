@@ -174,7 +174,7 @@ template <class Draws>
 void StepWalkingBy(const Draws& draws, Walk& w, const ToneState& tone,
                    std::span<std::uint8_t> bytes) {
   if (w.Direction == 0) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) StepAndWalk<HeldLiteral>(w, draws);
+    for (std::size_t left = bytes.size(); left != 0; --left) StepAndWalk<HeldLiteral>(w, draws);
     const std::uint8_t byte = LowByte(w.Level);
     for (std::uint8_t& b : bytes) b = byte;
     return;
