@@ -80,22 +80,29 @@ struct Walk {
 
 // The catch-up additions that a byte makes as the rules make them before
 // it counts the rest.
-constexpr int Literal = 16;
+constexpr std::size_t Literal = 16;
 // Held, the level cannot pass a bound, and fewer are worth their code.
-constexpr int HeldLiteral = 4;
+constexpr std::size_t HeldLiteral = 4;
+
+// One catch-up addition, if the balance is still negative; says whether
+// it was not, so that the catch-up has ended.
+inline bool CatchUpOnce(Walk& w) {
+  if (w.Balance >= 0) return true;
+  w.Balance = Add(w.Balance, w.Span);
+  w.Level = Add(w.Level, w.Direction);
+  return false;
+}
 
 // Makes up to `additions` catch-up additions as the rules make them; says
 // whether the catch-up ended within them.
-template <int additions>
+template <std::size_t... Addition>
+inline bool CatchUpLiterally(Walk& w, std::index_sequence<Addition...>) {
+  return ((static_cast<void>(Addition), CatchUpOnce(w)) || ...) || w.Balance >= 0;
+}
+
+template <std::size_t additions>
 inline bool CatchUpLiterally(Walk& w) {
-  if constexpr (additions == 0) {
-    return w.Balance >= 0;
-  } else {
-    if (w.Balance >= 0) return true;
-    w.Balance = Add(w.Balance, w.Span);
-    w.Level = Add(w.Level, w.Direction);
-    return CatchUpLiterally<additions - 1>(w);
-  }
+  return CatchUpLiterally(w, std::make_index_sequence<additions>{});
 }
 
 // Makes the rest of a catch-up at once, from a balance still negative,
@@ -119,7 +126,7 @@ inline void SpendAndWalk(Walk& w, const Draws& draws) {
 
 // One byte, the catch-up's first `literal` additions made as the rules
 // make them and the rest counted.
-template <int literal, class Draws>
+template <std::size_t literal, class Draws>
 inline void StepAndWalk(Walk& w, const Draws& draws) {
   if (!CatchUpLiterally<literal>(w)) CatchUpCounted(w);
   SpendAndWalk(w, draws);
