@@ -107,7 +107,11 @@ void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> 
     if (NextSeed(random, random.Seed) == random.Seed) {
       // The seed is its own successor, as an even multiplier soon makes
       // it: every draw gives the same step, and none need be made.
-      WalkAlike(w, chunk, WalkStep(random.Seed));
+      // On a copy: were the walker's own address to leave this function,
+      // the compiler would have to assume that storing a byte changed it.
+      Walker alike = w;
+      WalkAlike(alike, chunk, WalkStep(random.Seed));
+      w = alike;
     } else if (DrawSteps(random, 2 * chunk.size()); w.Tone.Direction == 0) {
       HoldWalking(w, chunk);
     } else {
