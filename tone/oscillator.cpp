@@ -60,19 +60,13 @@ inline std::uint8_t MoveAndTurn(ToneState& tone) {
   return byte;
 }
 
-// Steady and held, with Span and Pace positive: the byte never changes, and
-// the balance after n bytes has a closed form. Before the j-th spend
-// (counting from 0) the balance has been refilled just often enough to be 0
-// or more, max(0, ceil((j * Pace - Balance) / Span)) times, which grows
-// with j; so by the last spend it has taken R = max(0, ceil(((n - 1) * Pace
-// - Balance) / Span)) refills, and ends at Balance - n * Pace + R * Span.
-// That fits an Int16: with no refill the balance only fell, from at most
-// 32,767 by n spends that each left it 0 or more before they were made, so
-// it ends at -Pace or above; after a refill it was within 0..Span-1 before
-// the last spend, so it ends within -Pace..Span-1-Pace. Both Span and Pace
-// are 1..32,767. At most BlockLength bytes are taken at a time, so that
-// every term fits 32 bits; there must be at least one, or the count of
-// refills would not be 0.
+// Steady and held, with Span and Pace positive: the byte never changes.
+// A catch-up stops at the first refill that leaves the balance 0 or more,
+// so by the last of n spends it has made the fewest R refills with
+// Balance - (n - 1) * Pace + R * Span >= 0, and the balance ends at
+// Balance - n * Pace + R * Span: within -Pace..Span-1-Pace after a refill,
+// -Pace..32,767 - Pace without, so an Int16. A block at a time keeps every
+// term within 32 bits.
 void HoldSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
   std::fill(bytes.begin(), bytes.end(), LowByte(tone.Level));
   const int span = tone.Span;

@@ -60,23 +60,18 @@ int TermsWithin(Line line, Range range, int most) {
   return most;
 }
 
-// With every draw alike, Span and Pace move by the same `step` each byte,
-// so their difference stays put while neither is replaced; a rate of 1
-// with a step of -1 is replaced every time and so stays 1, which counts as
-// a step of 0 (`rateStep`, the same for both). While each byte's catch-up
-// makes exactly one addition, the balance then moves by that difference,
-// Balance + Span by the difference plus the step, and the level by one
-// unit a byte: all in straight lines, so how long that lasts follows from
-// where each line leaves the range that keeps it so. One addition is made
-// exactly when the balance is negative and its sum with Span is 0 or more
-// as it wraps: as exact integers, Balance + Span within 0..32,767, or
-// within -65,536..-32,769, which wraps to the same. The run keeps the
-// balance within -32,768..-1 and Span within the Int16 range, so that
-// neither wraps and the exact sum is the one the rules wrap, and Pace on
-// its own side of 0, so that it is never replaced, unless it is kept at 1.
-// Returns the length of such a run from the walker's state, at most
-// 65,536 bytes, more than any call asks for; 0 when the next byte makes no
-// single addition.
+// With every draw alike, Span and Pace move by the same `rateStep` a byte
+// (a rate of 1 with a step of -1 is replaced each time, so stays 1: a step
+// of 0), and their difference stays put. While each byte makes exactly one
+// catch-up addition, the balance moves by that difference a byte, Balance
+// + Span by the difference plus the step, the level by one unit: straight
+// lines, so the run lasts until the first of them leaves its range. One
+// addition is made when the balance is negative and Balance + Span, as it
+// wraps, is not: as exact integers, within 0..32,767 or -65,536..-32,769.
+// The run also keeps the balance within -32,768..-1 and Span within the
+// Int16 range, so that only that sum wraps, and Pace on its side of 0, so
+// that it is never replaced unless kept at 1. Returns the run's length, at
+// most 65,536; 0 when the next byte makes no single addition.
 int OneAdditionRun(const Walker& w, int rateStep) {
   const int balance = Narrow(w.Balance);
   if (balance >= 0) return 0;
