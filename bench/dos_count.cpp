@@ -233,8 +233,8 @@ int Check() {
     Machine m;
     m.Output = &none;
     if (!Run(m, image) || !m.Fault.empty() || m.ExitCode != 0 || Total(m) != c.Count) {
-      std::cout << "wrong: " << c.What << ": " << Total(m) << " instructions, expected "
-                << c.Count << (m.Fault.empty() ? "" : ", " + m.Fault) << "\n";
+      std::cout << "wrong: " << c.What << ": " << Total(m) << " instructions, expected " << c.Count
+                << (m.Fault.empty() ? "" : ", " + m.Fault) << "\n";
       ++failures;
     }
   }

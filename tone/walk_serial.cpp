@@ -1,8 +1,8 @@
 // The walking regime one byte after another, for a 16-bit processor with
 // no vector unit, where lanes of independent work are only loops with more
 // overhead: each byte is stepped as the rules read, its two draws made as
-// it goes, the catch-up's first two additions made as the rules make them
-// and a longer one counted. The tests at the bounds are made only where
+// it goes, the catch-up's first Literal additions made as the rules make
+// them and a longer one counted. The tests at the bounds are made only where
 // the level can reach a bound. When the seed is its own successor, as an
 // even multiplier soon makes it, the walk is the one of tone/walker.hpp.
 #include <algorithm>
@@ -140,8 +140,7 @@ void Turn(Walk& w, const ToneState& tone) {
 // Steps bytes from `at` up to `clear` while each makes at most Literal
 // catch-up additions; a byte that needs more is left with the balance
 // still negative after that many, which is where the catch-up's loop
-// would be.
-// Returns where it stopped.
+// would be. Returns where it stopped.
 template <class Draws>
 std::uint8_t* StepNear(Walk& walk, const Draws& draws, std::uint8_t* at, std::uint8_t* clear) {
   Walk w = walk;
@@ -237,8 +236,7 @@ void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> 
   if (increment != Bits(RandomSource{}.Increment) ||
       !StepWalkingOfTheRun(multiplier, w, tone, bytes,
                            std::make_index_sequence<OddMultipliers>{})) {
-    StepWalkingBy(DrawsAtRunTime{multiplier, IncrementOfT(multiplier, increment)}, w, tone,
-                  bytes);
+    StepWalkingBy(DrawsAtRunTime{multiplier, IncrementOfT(multiplier, increment)}, w, tone, bytes);
   }
   tone.Level = w.Level;
   tone.Balance = w.Balance;
