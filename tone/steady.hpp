@@ -10,4 +10,4 @@
 // true, Direction is not 0 and Span and Pace are positive, leaving the
 // state as those steps would. The balance before the first spend must be
 // within 0..Span-1.
-void StepSteadily(ToneState& tone, std::span<std::uint8_t> bytes);
+void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes);

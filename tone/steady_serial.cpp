@@ -24,13 +24,18 @@ inline std::uint32_t AddToEachByte(std::uint32_t word, std::uint32_t add) {
   return ((word & 0x7F7F7F7Fu) + (add & 0x7F7F7F7Fu)) ^ ((word ^ add) & 0x80808080u);
 }
 
-// The four bytes from `at`, each the one `back` bytes before it plus the
-// low eight bits of `add`.
-inline void MakeWord(std::span<std::uint8_t> bytes, std::size_t at, std::size_t back,
-                     std::uint32_t add) {
+// How a byte follows from one before it: `Back` bytes before, plus the low
+// eight bits of Add, which holds them in each of its four bytes.
+struct Repeat {
+  std::size_t Back;
+  std::uint32_t Add;
+};
+
+// The four bytes from `at`, each by `repeat`.
+inline void MakeWord(std::span<std::uint8_t> bytes, std::size_t at, Repeat repeat) {
   std::uint32_t word = 0;
-  std::memcpy(&word, &bytes[at - back], 4);
-  word = AddToEachByte(word, add);
+  std::memcpy(&word, &bytes[at - repeat.Back], 4);
+  word = AddToEachByte(word, repeat.Add);
   std::memcpy(&bytes[at], &word, 4);
 }
 
@@ -59,18 +64,19 @@ void StepClear(std::span<std::uint8_t> bytes, Int16& unspent, Int16& level, int 
     // The units that `back` bytes move, in the direction of travel, as a
     // byte in each of the four of a word.
     const SteadyRule backRule = RuleFor(static_cast<int>(back) * pace, span, direction);
-    const std::uint32_t add = std::uint32_t{LowByte(backRule.Whole)} * 0x01010101u;
+    const std::uint8_t moved = LowByte(backRule.Whole);
+    const Repeat repeat{back, std::uint32_t{moved} * 0x01010101u};
     std::size_t i = back;
     // Four words a round, for fewer rounds; each word is read after the
     // one before it is written, which it may follow from.
     for (; i + 16 <= count; i += 16) {
-      MakeWord(bytes, i, back, add);
-      MakeWord(bytes, i + 4, back, add);
-      MakeWord(bytes, i + 8, back, add);
-      MakeWord(bytes, i + 12, back, add);
+      MakeWord(bytes, i, repeat);
+      MakeWord(bytes, i + 4, repeat);
+      MakeWord(bytes, i + 8, repeat);
+      MakeWord(bytes, i + 12, repeat);
     }
-    for (; i + 4 <= count; i += 4) MakeWord(bytes, i, back, add);
-    for (; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i - back] + (add & 0xFFu));
+    for (; i + 4 <= count; i += 4) MakeWord(bytes, i, repeat);
+    for (; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i - back] + moved);
   }
   // The state after all of them, by the rule for that many bytes.
   level = Advance(RuleFor(static_cast<int>(count) * pace, span, direction), unspent, level);

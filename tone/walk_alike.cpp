@@ -11,17 +11,16 @@
 namespace {
 
 // Every byte value in order, twice over, upward and downward.
-constexpr std::array<std::uint8_t, 512> Rising = [] {
+constexpr std::array<std::uint8_t, 512> BytesInOrder(bool upward) {
   std::array<std::uint8_t, 512> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i & 0xFFu);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto value = static_cast<std::uint8_t>(i & 0xFFu);
+    bytes[i] = upward ? value : static_cast<std::uint8_t>(0xFFu - value);
+  }
   return bytes;
-}();
-constexpr std::array<std::uint8_t, 512> Falling = [] {
-  std::array<std::uint8_t, 512> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<std::uint8_t>(0xFFu - (i & 0xFFu));
-  return bytes;
-}();
+}
+constexpr std::array<std::uint8_t, 512> Rising = BytesInOrder(true);
+constexpr std::array<std::uint8_t, 512> Falling = BytesInOrder(false);
 
 // The bytes of a level that moves from `level` by `direction` each byte,
 // beginning with the byte after it: copied from the table of byte values

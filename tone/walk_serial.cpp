@@ -23,12 +23,13 @@ namespace {
 // n = 5: t = 256 * high + low, and 256 leaves 1 modulo 5, so t leaves what
 // high + low leaves, a number of 0..510 that this table turns into the
 // walk's step, t modulo 5, less 2.
-constexpr std::array<std::int8_t, 511> StepOfByteSum = [] {
+constexpr std::array<std::int8_t, 511> StepsOfByteSums() {
   std::array<std::int8_t, 511> steps{};
   for (std::size_t sum = 0; sum < steps.size(); ++sum)
     steps[sum] = static_cast<std::int8_t>(static_cast<int>(sum % 5) - 2);
   return steps;
-}();
+}
+constexpr std::array<std::int8_t, 511> StepOfByteSum = StepsOfByteSums();
 
 // The draws are made on t itself: t = seed + 32,768 modulo 65,536, so the
 // next t is (seed * Multiplier + Increment) + 32,768 = t * Multiplier +
@@ -96,7 +97,7 @@ inline bool CatchUpOnce(Walk& w) {
 // Makes up to `additions` catch-up additions as the rules make them; says
 // whether the catch-up ended within them.
 template <std::size_t... Addition>
-inline bool CatchUpLiterally(Walk& w, std::index_sequence<Addition...>) {
+inline bool CatchUpLiterally(Walk& w, std::index_sequence<Addition...> /*additions*/) {
   return ((static_cast<void>(Addition), CatchUpOnce(w)) || ...) || w.Balance >= 0;
 }
 
@@ -142,7 +143,8 @@ void Turn(Walk& w, const ToneState& tone) {
 // still negative after that many, which is where the catch-up's loop
 // would be. Returns where it stopped.
 template <class Draws>
-std::uint8_t* StepNear(Walk& walk, const Draws& draws, std::uint8_t* at, std::uint8_t* clear) {
+std::uint8_t* StepNear(Walk& walk, const Draws& draws, std::uint8_t* at,
+                       const std::uint8_t* clear) {
   Walk w = walk;
   while (at != clear) {
     if (!CatchUpLiterally<Literal>(w)) break;
@@ -182,7 +184,7 @@ void StepWalkingBy(const Draws& draws, Walk& w, const ToneState& tone,
   if (w.Direction == 0) {
     for (std::size_t left = bytes.size(); left != 0; --left) StepAndWalk<HeldLiteral>(w, draws);
     const std::uint8_t byte = LowByte(w.Level);
-    for (std::uint8_t& b : bytes) b = byte;
+    std::fill(bytes.begin(), bytes.end(), byte);
     return;
   }
   std::uint8_t* at = bytes.data();
@@ -210,15 +212,22 @@ constexpr std::uint32_t OddMultiplier(std::size_t k) {
 constexpr std::size_t OddMultipliers = (BlockCount / 1000 + 2) / 2;
 static_assert(OddMultiplier(0) % 2 == 1 && OddMultiplier(OddMultipliers - 1) == 4145);
 
+// Walks by the draws of the run's multiplier M if that is `multiplier`;
+// says whether it was.
+template <std::uint32_t M>
+bool StepWalkingIf(std::uint32_t multiplier, Walk& w, const ToneState& tone,
+                   std::span<std::uint8_t> bytes) {
+  if (multiplier != M) return false;
+  StepWalkingBy(DrawsOfTheRun<M, Bits(RandomSource{}.Increment)>{}, w, tone, bytes);
+  return true;
+}
+
 // Walks by the draws of the run whose multiplier is `multiplier`, if one
 // is; says whether it was.
 template <std::size_t... K>
 bool StepWalkingOfTheRun(std::uint32_t multiplier, Walk& w, const ToneState& tone,
-                         std::span<std::uint8_t> bytes, std::index_sequence<K...>) {
-  constexpr std::uint32_t increment = Bits(RandomSource{}.Increment);
-  return ((multiplier == OddMultiplier(K) &&
-           (StepWalkingBy(DrawsOfTheRun<OddMultiplier(K), increment>{}, w, tone, bytes), true)) ||
-          ...);
+                         std::span<std::uint8_t> bytes, std::index_sequence<K...> /*multipliers*/) {
+  return (StepWalkingIf<OddMultiplier(K)>(multiplier, w, tone, bytes) || ...);
 }
 
 }  // namespace
