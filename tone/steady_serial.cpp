@@ -1,7 +1,7 @@
 // The steady moving regime for a 16-bit processor with no vector unit.
-// The rule's carries repeat with a short period, so past its first period
-// each byte is the one a period before it plus a fixed number, and four
-// such bytes are made at once in one 32-bit word. The tests at the bounds
+// The rule's carries repeat with a period of at most Span bytes, so past
+// the first period each byte is the one a period before it plus a fixed
+// number, and four such bytes are made at once in one 32-bit word. The tests at the bounds
 // are made only where the level could reach one.
 #include <algorithm>
 #include <cstddef>
