@@ -14,6 +14,10 @@ void SetUpOutput(OutputStream& out) {
 void HandOver(OutputStream& out) {
   const std::size_t count = out.Count;
   out.Count = 0;
+  HandOverBytes(out, out.Buffer, count);
+}
+
+void HandOverBytes(OutputStream& out, const unsigned char* bytes, std::size_t count) {
   // A break takes effect here and only here: before the write, after it, or
   // because it cut the write off. The buffer is already empty, so the end
   // path hands over nothing more.
@@ -21,7 +25,7 @@ void HandOver(OutputStream& out) {
     out.Broken = true;
     return;
   }
-  const OsWriteOutcome outcome = OsWriteStdout(out.Buffer, count);
+  const OsWriteOutcome outcome = OsWriteStdout(bytes, count);
   if (OsBreakPending()) {
     out.Broken = true;
     return;

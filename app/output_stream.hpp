@@ -31,6 +31,11 @@ void SetUpOutput(OutputStream& out);
 // Broken instead, and nothing more is written.
 void HandOver(OutputStream& out);
 
+// The same for `count` bytes that stand in for a full buffer where they
+// are, with the buffer empty: the bytes the buffer would have handed over,
+// without their copy into it.
+void HandOverBytes(OutputStream& out, const unsigned char* bytes, std::size_t count);
+
 // Whether a hand-over failed or met a break: the run must end.
 inline bool Stopped(const OutputStream& out) { return out.Error != 0 || out.Broken; }
 
@@ -45,10 +50,18 @@ inline void PutByte(OutputStream& out, std::uint8_t byte) {
 // hand-over is made whenever the buffer reaches HandOverAt, and the first
 // hand-over that stops the stream ends the call. Returns how many bytes
 // were put, so the last of them is the one whose hand-over stopped it.
-// Only the copying is done a run at a time, up to the next hand-over.
+// The copying is done a run at a time, up to the next hand-over, and a
+// whole buffer's worth that finds the buffer empty is handed over where it
+// is.
 inline std::size_t PutBytes(OutputStream& out, std::span<const std::uint8_t> bytes) {
   std::size_t put = 0;
   while (put < bytes.size()) {
+    if (out.Count == 0 && bytes.size() - put >= out.HandOverAt) {
+      HandOverBytes(out, bytes.data() + put, out.HandOverAt);
+      put += out.HandOverAt;
+      if (Stopped(out)) break;
+      continue;
+    }
     const std::size_t run = std::min(out.HandOverAt - out.Count, bytes.size() - put);
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(put), run, out.Buffer + out.Count);
     out.Count += run;

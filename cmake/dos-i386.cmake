@@ -16,7 +16,18 @@ set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -fno-stack-protector -fno-pic -fno-pie -fno-asynchronous-unwind-tables \
 -ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
+# What counts on DOS is the number of instructions: -O2 with the tuning of
+# later processors, on which a multiplication by a constant is one
+# instruction rather than a chain of additions and shifts.
+# A plain variable, not the cache's entry, so that a build folder made
+# with other flags cannot keep them.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -mtune=generic -DNDEBUG")
+# The program, but not the test driver, is optimized across its files at
+# the link, so that the output path's calls into the platform file are
+# made inline. The link must keep main, which only the start-up code's
+# assembly calls; one partition keeps the assembly beside what it names.
+set(TONEGEN_DOS_PROGRAM_LTO -flto -flto-partition=one)
+set(TONEGEN_DOS_PROGRAM_LTO_LINK LINKER:-u,main)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments")
 # The compiler check cannot link a program without the start-up file.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
@@ -27,6 +38,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # 64 KiB segment, which the linker script lays out.
 get_filename_component(tonegen_dos_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(TONEGEN_PLATFORM dos)
+# The oscillator's regimes one byte after another: the 386 has no vector
+# unit to run lanes side by side.
+set(TONEGEN_OSCILLATOR SERIAL)
 set(TONEGEN_DOS_LINKER_SCRIPT ${tonegen_dos_root}/platform/dos/com.ld)
 
 # The hardening of Debian's packages is for ELF programs on glibc.

@@ -11,5 +11,5 @@ void EndBlock(ToneState& tone, RandomSource& random, Int16 blockNumber) {
   if (Draw(random, 241) == 0) tone.Steady = !tone.Steady;
 
   // After this block's draws, so the drift first shows in the next block.
-  if (blockNumber % 1000 == 0) random.Multiplier = Sub(random.Multiplier, 77);
+  if (blockNumber % 1000 == 0) random.Multiplier = Sub(random.Multiplier, MultiplierDrift);
 }

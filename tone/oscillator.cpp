@@ -6,9 +6,8 @@
 // (Steady and, while steady, Span, Pace and Direction) changes only between
 // blocks:
 //
-// - Walking (Steady false): Span and Pace change with every byte; each
-//   byte is stepped as the rules read, with the draws made beforehand
-//   (tone/walk.cpp, which says more).
+// - Walking (Steady false): Span and Pace change with every byte
+//   (StepWalking).
 // - Steady, Span or Pace negative: a byte that starts with the balance 0 or
 //   more has no catch-up, so the level and the byte stay as they are until
 //   the balance turns negative; such runs are filled at once, the balance
@@ -19,14 +18,14 @@
 //   catch-up stops as soon as the balance is 0 or more.
 // - Steady and moving, Span and Pace positive: once the balance before a
 //   spend is within 0..Span-1 it stays there, and how far each byte moves
-//   the level follows from it by one fixed rule, so the bytes are made side
-//   by side. The bytes before that are stepped singly.
+//   the level follows from it by one fixed rule (StepSteadily). The bytes
+//   before that are stepped singly.
 //
-// The steady lanes' scratch arrays have static storage (4 KiB; the walk's
-// are in tone/walk.cpp): the program is single-threaded and never
-// re-enters the oscillator, and a small stack must be enough. What the
-// oscillator puts on the stack is a few locals in each of at most four
-// nested calls.
+// The walking and the steady moving regimes come in two builds, which the
+// build picks for the target: with lanes of independent work, for a
+// processor with vector units (tone/walk.cpp, tone/steady.cpp), and one
+// byte after another, for a 16-bit processor (tone/walk_serial.cpp,
+// tone/steady_serial.cpp).
 #include "tone/oscillator.hpp"
 
 #include <algorithm>
@@ -34,6 +33,7 @@
 #include <cstdint>
 
 #include "common/run_length.hpp"
+#include "tone/steady.hpp"
 #include "tone/step_parts.hpp"
 #include "tone/walk.hpp"
 
@@ -60,108 +60,13 @@ inline std::uint8_t MoveAndTurn(ToneState& tone) {
   return byte;
 }
 
-// Steady, with Span and Pace positive, the level's movement repeats: each
-// byte costs Pace = whole * Span + rest, so it moves `whole` units, or one
-// more when what is left of the balance before spending (`unspent`) is
-// under `rest`; what is left stays within 0..Span-1. So does the movement
-// over any number of bytes, with that many times the pace. Everything
-// here fits an Int16: Span is 1..32,767 and Rest and `unspent` are below
-// it, and the level wraps as the catch-up's additions would.
-struct SteadyRule {
-  Int16 Span;
-  Int16 Rest;
-  Int16 Whole;  // the whole units, in the direction of travel
-  Int16 WholeAndOne;
-};
-
-SteadyRule RuleFor(int cost, int span, Int16 direction) {
-  const Int16 whole = Mul(FromBits(static_cast<std::uint16_t>(cost / span)), direction);
-  return {static_cast<Int16>(span), static_cast<Int16>(cost % span), whole, Add(whole, direction)};
-}
-
-// One byte, or one lane's jump, by `rule`. Both outcomes are formed and
-// one is chosen, rather than branched to: the pattern of carries is
-// regular but too long to predict.
-inline Int16 Advance(const SteadyRule& rule, Int16& unspent, Int16 level) {
-  const bool carry = unspent < rule.Rest;
-  const auto kept = static_cast<Int16>(unspent - rule.Rest);
-  unspent = carry ? static_cast<Int16>(kept + rule.Span) : kept;
-  return Add(level, carry ? rule.WholeAndOne : rule.Whole);
-}
-
-constexpr std::size_t SteadyLanes = 16;
-constexpr std::size_t SteadyChunk = BlockLength;
-
-std::array<Int16, SteadyChunk> UnspentAt;
-std::array<Int16, SteadyChunk> LevelAt;
-
-// Bytes that cannot take the level past a bound. Past the first
-// SteadyLanes of them, each byte follows from the one SteadyLanes before
-// it by the rule for SteadyLanes bytes, so that the bytes are made side by
-// side rather than one after another.
-void StepClear(std::span<std::uint8_t> bytes, Int16& unspent, Int16& level, int pace, int span,
-               Int16 direction) {
-  const SteadyRule one = RuleFor(pace, span, direction);
-  const SteadyRule jump = RuleFor(static_cast<int>(SteadyLanes) * pace, span, direction);
-  while (!bytes.empty()) {
-    const std::size_t count = std::min(bytes.size(), SteadyChunk);
-    const std::size_t first = std::min(count, SteadyLanes);
-    for (std::size_t i = 0; i < first; ++i) {
-      level = Advance(one, unspent, level);
-      UnspentAt[i] = unspent;
-      LevelAt[i] = level;
-    }
-    for (std::size_t i = first; i < count; ++i) {
-      Int16 lane = UnspentAt[i - SteadyLanes];
-      LevelAt[i] = Advance(jump, lane, LevelAt[i - SteadyLanes]);
-      UnspentAt[i] = lane;
-    }
-    std::transform(LevelAt.begin(), LevelAt.begin() + static_cast<std::ptrdiff_t>(count),
-                   bytes.begin(), [](Int16 level) { return LowByte(level); });
-    unspent = UnspentAt[count - 1];
-    level = LevelAt[count - 1];
-    bytes = bytes.subspan(count);
-  }
-}
-
-// Every byte of a steady run with Span and Pace positive. The balance
-// must start within the rule's range; the tests at the bounds are made
-// only where the level could reach one.
-void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
-  ToneState tone = state;
-  const int span = tone.Span;
-  const int pace = tone.Pace;
-  const int most = pace / span + 1;
-  // Within the rule's range, 0..Span-1, so it fits an Int16 as it is.
-  Int16 unspent = Add(tone.Balance, tone.Pace);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t clear = std::min(bytes.size() - done, BytesClearOfBound(tone, most));
-    StepClear(bytes.subspan(done, clear), unspent, tone.Level, pace, span, tone.Direction);
-    done += clear;
-    if (done < bytes.size()) {
-      tone.Level = Advance(RuleFor(pace, span, tone.Direction), unspent, tone.Level);
-      bytes[done++] = LowByte(tone.Level);
-      TurnAtBounds(tone);
-    }
-  }
-  tone.Balance = Sub(unspent, tone.Pace);
-  state = tone;
-}
-
-// Steady and held, with Span and Pace positive: the byte never changes, and
-// the balance after n bytes has a closed form. Before the j-th spend
-// (counting from 0) the balance has been refilled just often enough to be 0
-// or more, max(0, ceil((j * Pace - Balance) / Span)) times, which grows
-// with j; so by the last spend it has taken R = max(0, ceil(((n - 1) * Pace
-// - Balance) / Span)) refills, and ends at Balance - n * Pace + R * Span.
-// That fits an Int16: with no refill the balance only fell, from at most
-// 32,767 by n spends that each left it 0 or more before they were made, so
-// it ends at -Pace or above; after a refill it was within 0..Span-1 before
-// the last spend, so it ends within -Pace..Span-1-Pace. Both Span and Pace
-// are 1..32,767. At most BlockLength bytes are taken at a time, so that
-// every term fits 32 bits; there must be at least one, or the count of
-// refills would not be 0.
+// Steady and held, with Span and Pace positive: the byte never changes.
+// A catch-up stops at the first refill that leaves the balance 0 or more,
+// so by the last of n spends it has made the fewest R refills with
+// Balance - (n - 1) * Pace + R * Span >= 0, and the balance ends at
+// Balance - n * Pace + R * Span: within -Pace..Span-1-Pace after a refill,
+// -Pace..32,767 - Pace without, so an Int16. A block at a time keeps every
+// term within 32 bits.
 void HoldSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
   std::fill(bytes.begin(), bytes.end(), LowByte(tone.Level));
   const int span = tone.Span;

@@ -10,9 +10,12 @@
 
 struct RandomSource {
   Int16 Seed = 13;
-  Int16 Multiplier = 5377;  // lowered by the block events every 1,000 blocks
+  Int16 Multiplier = 5377;  // lowered by MultiplierDrift every 1,000 blocks
   Int16 Increment = 13849;
 };
+
+// What the block events take off the multiplier every 1,000 blocks.
+inline constexpr Int16 MultiplierDrift = 77;
 
 // The seed that follows `seed`.
 inline Int16 NextSeed(const RandomSource& random, Int16 seed) {

@@ -1,15 +1,11 @@
-// The walking regime: Span and Pace change with every byte, so each byte is
-// stepped as the rules read, with the draws of half a block made
-// beforehand, the balance and the rates in wide words (common/int16.hpp)
-// that wrap as they do, and a catch-up of more than two additions counted
-// rather than repeated. The tests at the bounds are made only where the
-// level can reach a bound. When the seed is its own successor, as an even
-// multiplier soon makes it, every draw gives the same step and runs of one
-// addition a byte are made at once.
-//
-// The scratch arrays have static storage (6 KiB): the program is
-// single-threaded and never re-enters the oscillator, and a small stack
-// must be enough.
+// The walking regime with lanes of independent work: Span and Pace change
+// with every byte, so each byte is stepped as the rules read, with the
+// draws of half a block made beforehand, DrawLanes of them side by side,
+// the balance and the rates in wide words (common/int16.hpp) that wrap as
+// they do, and a catch-up of more than two additions counted rather than
+// repeated. The tests at the bounds are made only where the level can
+// reach a bound. When the seed is its own successor, as an even
+// multiplier soon makes it, the walk is the one of tone/walker.hpp.
 #include "tone/walk.hpp"
 
 #include <algorithm>
@@ -20,6 +16,7 @@
 #include "common/int16.hpp"
 #include "common/run_length.hpp"
 #include "tone/step_parts.hpp"
+#include "tone/walker.hpp"
 
 namespace {
 
@@ -54,54 +51,6 @@ void DrawSteps(RandomSource& random, std::size_t count) {
   random.Seed = seeds.back();
   std::transform(seeds.begin(), seeds.end(), Steps.begin(),
                  [](Int16 drawn) { return Widen(WalkStep(drawn)); });
-}
-
-// The walking state. Balance, Span and Pace are carried wide, so that
-// each of the catch-up's additions and tests costs one instruction; the
-// same three in Tone are stale until Narrowed. The level stays narrow in
-// Tone, where its low eight bits are the byte as they stand.
-struct Walker {
-  ToneState Tone;
-  Wide16 Balance;
-  Wide16 Span;
-  Wide16 Pace;
-};
-
-Walker Widened(const ToneState& tone) {
-  return {tone, Widen(tone.Balance), Widen(tone.Span), Widen(tone.Pace)};
-}
-
-ToneState Narrowed(const Walker& w) {
-  ToneState tone = w.Tone;
-  tone.Balance = Narrow(w.Balance);
-  tone.Span = Narrow(w.Span);
-  tone.Pace = Narrow(w.Pace);
-  return tone;
-}
-
-// Catches up and spends; says whether the catch-up made at most two
-// additions, so moved the level by at most two units. Most bytes need no
-// more than that, so two additions are made as the rules make them, each
-// only while the balance is negative; being wide, the sums wrap exactly as
-// the rules' additions do. A balance still negative after two is caught up
-// from where it started by the counted number of additions.
-inline bool CatchUpAndSpend(Walker& w) {
-  const Wide16 balance = w.Balance;
-  const Wide16 once = IsNegative(balance) ? Add(balance, w.Span) : balance;
-  const Wide16 twice = IsNegative(once) ? Add(once, w.Span) : once;
-  ToneState& tone = w.Tone;
-  if (!IsNegative(twice)) [[likely]] {
-    if (IsNegative(balance)) tone.Level = Add(tone.Level, tone.Direction);
-    if (IsNegative(once)) tone.Level = Add(tone.Level, tone.Direction);
-    w.Balance = Sub(twice, w.Pace);
-    return true;
-  }
-  // Modulo 65,536, k additions are one addition of k times the addend.
-  const std::uint32_t additions = CatchUpCount(Narrow(balance), Narrow(w.Span));
-  w.Balance = Sub(Add(balance, Mul(w.Span, additions)), w.Pace);
-  tone.Level =
-      Add(tone.Level, Mul(FromBits(static_cast<std::uint16_t>(additions)), tone.Direction));
-  return false;
 }
 
 // The walk after byte i: a step of -2..+2 for each of Span and Pace; only
@@ -149,101 +98,6 @@ void MoveWalking(Walker& w, std::span<std::uint8_t> bytes) {
   }
 }
 
-// The integers First, First + Step, First + 2 * Step, ..., exact, with no
-// wrapping; and a range of integers.
-struct Line {
-  int First;
-  int Step;
-};
-struct Range {
-  int Lowest;
-  int Highest;
-};
-
-// How many terms of `line` from the first lie within `range`, up to
-// `most`; the first must.
-int TermsWithin(Line line, Range range, int most) {
-  if (line.Step > 0) return std::min(most, (range.Highest - line.First) / line.Step + 1);
-  if (line.Step < 0) return std::min(most, (line.First - range.Lowest) / -line.Step + 1);
-  return most;
-}
-
-// With every draw alike, Span and Pace move by the same `step` each byte,
-// so their difference stays put while neither is replaced; a rate of 1
-// with a step of -1 is replaced every time and so stays 1, which counts as
-// a step of 0 (`rateStep`, the same for both). While each byte's catch-up
-// makes exactly one addition, the balance then moves by that difference,
-// Balance + Span by the difference plus the step, and the level by one
-// unit a byte: all in straight lines, so how long that lasts follows from
-// where each line leaves the range that keeps it so. One addition is made
-// exactly when the balance is negative and its sum with Span is 0 or more
-// as it wraps: as exact integers, Balance + Span within 0..32,767, or
-// within -65,536..-32,769, which wraps to the same. The run keeps the
-// balance within -32,768..-1 and Span within the Int16 range, so that
-// neither wraps and the exact sum is the one the rules wrap, and Pace on
-// its own side of 0, so that it is never replaced, unless it is kept at 1.
-// Returns the length of such a run from the walker's state, at most
-// 65,536 bytes, more than any call asks for; 0 when the next byte makes no
-// single addition.
-int OneAdditionRun(const Walker& w, int rateStep) {
-  const int balance = Narrow(w.Balance);
-  if (balance >= 0) return 0;
-  const int span = Narrow(w.Span);
-  const int pace = Narrow(w.Pace);
-  const int sum = balance + span;
-  Range once{0, 32767};
-  if (sum < 0) {
-    if (sum > -32769) return 0;
-    once = {-65536, -32769};
-  }
-  const int difference = Sub(Narrow(w.Span), Narrow(w.Pace));
-  int run = TermsWithin({balance, difference}, {-32768, -1}, 65536);
-  run = TermsWithin({sum, difference + rateStep}, once, run);
-  run = TermsWithin({span, rateStep}, {-32768, 32767}, run);
-  return TermsWithin({pace, rateStep}, pace > 0 ? Range{1, 32767} : Range{-32768, -1}, run);
-}
-
-// A walk whose every draw gives `step`: runs of one addition a byte are
-// made at once, and the bytes between them stepped as the rules read.
-void WalkAlike(Walker& w, std::span<std::uint8_t> bytes, Int16 step) {
-  const Wide16 wideStep = Widen(step);
-  ToneState& tone = w.Tone;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::size_t room = std::min(bytes.size() - i, BytesClearOfBound(tone, 1));
-    const bool spanStays = step == -1 && w.Span == Widen(1);
-    const bool paceStays = step == -1 && w.Pace == Widen(1);
-    const int run =
-        spanStays == paceStays
-            ? static_cast<int>(std::min<std::size_t>(
-                  room, static_cast<std::size_t>(OneAdditionRun(w, spanStays ? 0 : step))))
-            : 0;
-    if (run > 0) {
-      for (int j = 0; j < run; ++j) {
-        tone.Level = Add(tone.Level, tone.Direction);
-        bytes[i++] = LowByte(tone.Level);
-      }
-      const Int16 difference = Sub(Narrow(w.Span), Narrow(w.Pace));
-      w.Balance = Widen(Add(Narrow(w.Balance), Mul(static_cast<Int16>(run), difference)));
-      // The rates of the run's last byte, which have not wrapped; its walk
-      // follows below.
-      if (!spanStays) {
-        const Wide16 last = Mul(wideStep, static_cast<std::uint32_t>(run - 1));
-        w.Span = Add(w.Span, last);
-        w.Pace = Add(w.Pace, last);
-      }
-    } else {
-      CatchUpAndSpend(w);
-      bytes[i++] = LowByte(tone.Level);
-      TurnAtBounds(tone);
-    }
-    w.Span = Add(w.Span, wideStep);
-    if (w.Span == Wide16{}) w.Span = Widen(1);
-    w.Pace = Add(w.Pace, wideStep);
-    if (w.Pace == Wide16{}) w.Pace = Widen(1);
-  }
-}
-
 }  // namespace
 
 void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes) {
@@ -253,7 +107,11 @@ void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> 
     if (NextSeed(random, random.Seed) == random.Seed) {
       // The seed is its own successor, as an even multiplier soon makes
       // it: every draw gives the same step, and none need be made.
-      WalkAlike(w, chunk, WalkStep(random.Seed));
+      // On a copy: were the walker's own address to leave this function,
+      // the compiler would have to assume that storing a byte changed it.
+      Walker alike = w;
+      WalkAlike(alike, chunk, WalkStep(random.Seed));
+      w = alike;
     } else if (DrawSteps(random, 2 * chunk.size()); w.Tone.Direction == 0) {
       HoldWalking(w, chunk);
     } else {

@@ -32,6 +32,10 @@ SECTIONS
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 
+/* With less memory than the segment DOS must still load the program, so
+   that the program itself can end with 8: the test driver leaves it 32 KiB
+   (2,048 paragraphs), of which DOS wants the prefix and a margin. */
+ASSERT(__image_end <= 0x7E00, "the program no longer loads in 32 KiB")
 ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which nothing would run")
 ASSERT(__stack_top <= 0xFFF0, "the program does not fit its 64 KiB segment")
 /* The program's deepest calls take under 1 KiB of stack (measured with

@@ -4,6 +4,7 @@
 // upper half of ESP must be 0 and the direction flag clear; the bss must be
 // zeroed by hand. The linker script (com.ld) puts this code first.
 #include <cstddef>
+#include <cstdint>
 
 // Checks that DOS gave the program memory up to the top of its stack (the
 // program segment prefix holds, at offset 2, the segment just past it),
@@ -44,16 +45,27 @@ _start:
 // What the compiler and the standard library's algorithms call for block
 // copies and fills, since no C library is linked. ES is the program's one segment, as DS is, and
 // the direction flag is clear. The names and parameters are the C library's.
+// Both move four bytes an iteration, then what is left byte by byte: the
+// copies of the output path are whole multiples of four.
 // NOLINTBEGIN(readability-identifier-naming,bugprone-easily-swappable-parameters)
 extern "C" void* memset(void* to, int value, std::size_t count) {
   void* at = to;
-  asm volatile("rep stosb" : "+D"(at), "+c"(count) : "a"(value) : "memory");
+  std::size_t words = count / 4;
+  const std::uint32_t pattern = (static_cast<std::uint32_t>(value) & 0xFFu) * 0x01010101u;
+  asm volatile("rep stosl\n\tmovl %3, %%ecx\n\trep stosb"
+               : "+D"(at), "+c"(words)
+               : "a"(pattern), "rm"(count % 4)
+               : "memory");
   return to;
 }
 
 extern "C" void* memcpy(void* to, const void* from, std::size_t count) {
   void* at = to;
-  asm volatile("rep movsb" : "+D"(at), "+S"(from), "+c"(count) : : "memory");
+  std::size_t words = count / 4;
+  asm volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
+               : "+D"(at), "+S"(from), "+c"(words)
+               : "rm"(count % 4)
+               : "memory");
   return to;
 }
 

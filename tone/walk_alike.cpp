@@ -1,0 +1,130 @@
+// The walk whose every draw is alike.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/int16.hpp"
+#include "tone/step_parts.hpp"
+#include "tone/walker.hpp"
+
+namespace {
+
+// Every byte value in order, twice over, upward and downward.
+constexpr std::array<std::uint8_t, 512> BytesInOrder(bool upward) {
+  std::array<std::uint8_t, 512> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto value = static_cast<std::uint8_t>(i & 0xFFu);
+    bytes[i] = upward ? value : static_cast<std::uint8_t>(0xFFu - value);
+  }
+  return bytes;
+}
+constexpr std::array<std::uint8_t, 512> Rising = BytesInOrder(true);
+constexpr std::array<std::uint8_t, 512> Falling = BytesInOrder(false);
+
+// The bytes of a level that moves from `level` by `direction` each byte,
+// beginning with the byte after it: copied from the table of byte values
+// in that direction, from the next byte's place, and again from there
+// after every 256 bytes, as the low eight bits come round.
+void FillRamp(std::span<std::uint8_t> bytes, Int16 level, Int16 direction) {
+  const std::uint8_t next = LowByte(Add(level, direction));
+  if (direction == 0) {
+    std::fill(bytes.begin(), bytes.end(), next);
+    return;
+  }
+  const std::uint8_t* from = direction > 0 ? &Rising[next] : &Falling[0xFFu - next];
+  while (!bytes.empty()) {
+    const std::size_t count = std::min<std::size_t>(bytes.size(), 256);
+    std::copy_n(from, count, bytes.begin());
+    bytes = bytes.subspan(count);
+  }
+}
+
+// The integers First, First + Step, First + 2 * Step, ..., exact, with no
+// wrapping; and a range of integers.
+struct Line {
+  int First;
+  int Step;
+};
+struct Range {
+  int Lowest;
+  int Highest;
+};
+
+// How many terms of `line` from the first lie within `range`, up to
+// `most`; the first must.
+int TermsWithin(Line line, Range range, int most) {
+  if (line.Step > 0) return std::min(most, (range.Highest - line.First) / line.Step + 1);
+  if (line.Step < 0) return std::min(most, (line.First - range.Lowest) / -line.Step + 1);
+  return most;
+}
+
+// With every draw alike, Span and Pace move by the same `rateStep` a byte
+// (a rate of 1 with a step of -1 is replaced each time, so stays 1: a step
+// of 0), and their difference stays put. While each byte makes exactly one
+// catch-up addition, the balance moves by that difference a byte, Balance
+// + Span by the difference plus the step, the level by one unit: straight
+// lines, so the run lasts until the first of them leaves its range. One
+// addition is made when the balance is negative and Balance + Span, as it
+// wraps, is not: as exact integers, within 0..32,767 or -65,536..-32,769.
+// The run also keeps the balance within -32,768..-1 and Span within the
+// Int16 range, so that only that sum wraps, and Pace on its side of 0, so
+// that it is never replaced unless kept at 1. Returns the run's length, at
+// most 65,536; 0 when the next byte makes no single addition.
+int OneAdditionRun(const Walker& w, int rateStep) {
+  const int balance = Narrow(w.Balance);
+  if (balance >= 0) return 0;
+  const int span = Narrow(w.Span);
+  const int pace = Narrow(w.Pace);
+  const int sum = balance + span;
+  Range once{0, 32767};
+  if (sum < 0) {
+    if (sum > -32769) return 0;
+    once = {-65536, -32769};
+  }
+  const int difference = Sub(Narrow(w.Span), Narrow(w.Pace));
+  int run = TermsWithin({balance, difference}, {-32768, -1}, 65536);
+  run = TermsWithin({sum, difference + rateStep}, once, run);
+  run = TermsWithin({span, rateStep}, {-32768, 32767}, run);
+  return TermsWithin({pace, rateStep}, pace > 0 ? Range{1, 32767} : Range{-32768, -1}, run);
+}
+
+}  // namespace
+
+void WalkAlike(Walker& w, std::span<std::uint8_t> bytes, Int16 step) {
+  const Wide16 wideStep = Widen(step);
+  ToneState& tone = w.Tone;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t room = std::min(bytes.size() - i, BytesClearOfBound(tone, 1));
+    const bool spanStays = step == -1 && w.Span == Widen(1);
+    const bool paceStays = step == -1 && w.Pace == Widen(1);
+    const int run =
+        spanStays == paceStays
+            ? static_cast<int>(std::min<std::size_t>(
+                  room, static_cast<std::size_t>(OneAdditionRun(w, spanStays ? 0 : step))))
+            : 0;
+    if (run > 0) {
+      FillRamp(bytes.subspan(i, static_cast<std::size_t>(run)), tone.Level, tone.Direction);
+      i += static_cast<std::size_t>(run);
+      tone.Level = Add(tone.Level, Mul(static_cast<Int16>(run), tone.Direction));
+      const Int16 difference = Sub(Narrow(w.Span), Narrow(w.Pace));
+      w.Balance = Widen(Add(Narrow(w.Balance), Mul(static_cast<Int16>(run), difference)));
+      // The rates of the run's last byte, which have not wrapped; its walk
+      // follows below.
+      if (!spanStays) {
+        const Wide16 last = Mul(wideStep, static_cast<std::uint32_t>(run - 1));
+        w.Span = Add(w.Span, last);
+        w.Pace = Add(w.Pace, last);
+      }
+    } else {
+      CatchUpAndSpend(w);
+      bytes[i++] = LowByte(tone.Level);
+      TurnAtBounds(tone);
+    }
+    w.Span = Add(w.Span, wideStep);
+    if (w.Span == Wide16{}) w.Span = Widen(1);
+    w.Pace = Add(w.Pace, wideStep);
+    if (w.Pace == Wide16{}) w.Pace = Widen(1);
+  }
+}
