@@ -6,7 +6,9 @@
 #     TIMEOUT seconds           for one case, several times its usual time
 #     [LIBRARIES target...]     linked besides GoogleTest and the warnings
 #     [DEFINITIONS name=value...]
-#     [DEPENDS target...])      what its cases run, built before them
+#     [DEPENDS target...]       what its cases run, built before them
+#     [PREFIX text])            put before each case's name, for an
+#                               executable whose cases another one has too
 #
 # The sources see the project's folders as include roots. Each case is one
 # test, named as GoogleTest names it, with the index of a value-
@@ -15,7 +17,7 @@
 include(GoogleTest)
 
 function(tonegen_test_executable name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT;PREFIX"
                         "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS")
   if(NOT arg_SOURCES OR NOT arg_LABEL OR NOT arg_TIMEOUT)
     message(FATAL_ERROR "tonegen_test_executable(${name}) needs SOURCES, LABEL and TIMEOUT")
@@ -38,7 +40,7 @@ function(tonegen_test_executable name)
 
   # A case that skips (GTEST_SKIP, as when a tool it needs is missing) says
   # so in its output, and CTest counts it as skipped rather than passed.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES TEST_PREFIX "${arg_PREFIX}"
     PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS ${arg_LABEL}
       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

@@ -1,5 +1,5 @@
-// The walking regime one byte after another, for a 16-bit processor with
-// no vector unit, where lanes of independent work are only loops with more
+// The walking regime one byte after another, for a 386 in real mode, which
+// has no vector unit, so that lanes of independent work are only loops with more
 // overhead: each byte is stepped as the rules read, its two draws made as
 // it goes, the catch-up's first Literal additions made as the rules make
 // them and a longer one counted. The tests at the bounds are made only where
