@@ -12,7 +12,7 @@
 // oscillator's scratch) has static storage rather than a place on the
 // stack: the program is single-threaded and makes its one run once, so
 // nothing is shared or re-entered, and a small stack (64 KiB under
-// `ulimit -s 64`; the DOS build keeps 8 KiB) must be enough. The stack holds only
+// `ulimit -s 64`; the DOS build keeps at least 8 KiB) must be enough. The stack holds only
 // these records, the output stream's 128-byte buffer among them, the
 // report line and the frames of the calls below, well under 1 KiB.
 int main() {

@@ -21,6 +21,11 @@ const std::string& CompleteRun() {
   if (complete.size() != FileLength)
     return ::testing::AssertionFailure() << "the complete run to compare with is "
                                          << complete.size() << " bytes, not " << FileLength;
+  // A prefix of a wrong run proves nothing, so the run itself is held to
+  // the digest once.
+  static const bool completeIsRight = Sha256Of(complete) == FileSha256;
+  if (!completeIsRight)
+    return ::testing::AssertionFailure() << "the complete run to compare with has another digest";
   if (length > complete.size())
     return ::testing::AssertionFailure() << length << " bytes is longer than a complete run";
   if (lost > length) return ::testing::AssertionFailure() << "byte " << lost << " is not written";

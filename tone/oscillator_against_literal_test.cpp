@@ -187,6 +187,12 @@ TEST(AgainstLiteral, RandomStates) {
       g.Tone.LowerBound = any();
     }
     g.Random = RandomSource{any(), any(), any()};
+    if (numbers() % 4 == 0) {
+      // The increment and one of the odd multipliers of the run, which a
+      // form may treat apart.
+      g.Random.Increment = 13849;
+      g.Random.Multiplier = static_cast<Int16>(5377 - 154 * static_cast<int>(numbers() % 9));
+    }
     ExpectSameSteps(g, numbers() % 1100);
     if (HasFailure()) break;
   }

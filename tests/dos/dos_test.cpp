@@ -340,9 +340,12 @@ void UnderDosBox::RunCases(const std::vector<DriverCase>& cases) const {
         (c.More & BreaksOnTheWayOut) != 0) {
       EXPECT_EQ(seen["far"], "0") << "the break handler returned with RETF";
     }
-    // A report is one more DOS call on the way out, at least.
-    if ((c.More & BreaksOnTheWayOut) != 0 && reports) {
-      EXPECT_NE(seen["way_out_breaks"], "0") << "no DOS call on the way out met a break";
+    // The way out has at least the two calls that put the system's vectors
+    // back, and a report is one more.
+    if ((c.More & BreaksOnTheWayOut) != 0) {
+      const int least = reports ? 3 : 2;
+      EXPECT_GE(std::stoi(seen["way_out_breaks"]), least)
+          << "fewer DOS calls on the way out met a break than it makes";
     }
   }
 }
