@@ -1,4 +1,4 @@
-// The steady moving regime for a 16-bit processor with no vector unit.
+// The steady moving regime for a 386 in real mode, which has no vector unit.
 // The rule's carries repeat with a period of at most Span bytes, so past
 // the first period each byte is the one a period before it plus a fixed
 // number, and four such bytes are made at once in one 32-bit word. The tests at the bounds
