@@ -227,6 +227,8 @@ TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
   NEED_TOOLS("setsid", "ps");
   // Wine starts such a program in a session of its own, so it is found by
   // its own copy's path, which no test running alongside uses.
+  // The path reaches awk through the environment, which takes it as it
+  // is; awk -v would read its backslash as an escape.
   const CommandResult run = RunShell(
       "copy=ignored-$$.exe\n"
       "cp \"$TONEGEN\" $copy\n"
@@ -234,7 +236,7 @@ TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
       "helper=$!\n"
       "i=0\n"
       "while [ ! -e blocked ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
-      "kill -INT $(ps -eo pid=,args= | awk -v copy=\"\\\\$copy\" 'index($2, copy) { print $1 }')\n"
+      "kill -INT $(ps -eo pid=,args= | copy=\"\\\\$copy\" awk 'index($2, ENVIRON[\"copy\"]) { print $1 }')\n"
       "touch go\n"
       "wait $helper\n");
   EXPECT_EQ(run.Out, "exit 0 held " + std::to_string(FileLength) + "\r\n");
