@@ -13,7 +13,7 @@
 //           program's own started at a kernelbase routine, GetErrorMode
 //           and CtrlRoutine: CtrlRoutine is where Windows itself starts
 //           the thread that delivers a console control event, and Wine's
-//           GenerateConsoleCtrlEvent delivers nothing without a console.
+//           GenerateConsoleCtrlEvent fails here, with a console or without.
 // When the program has ended it prints the program's exit status and the
 // number of bytes the pipe held, and writes those bytes to "held.wav". A
 // program still running 20 seconds later is ended and reported as "stuck".

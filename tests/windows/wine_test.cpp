@@ -245,7 +245,7 @@ TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
 // Ctrl-Break cuts the blocked write off as Ctrl-C does. Windows delivers
 // a console event on a thread of the program's own at kernelbase's
 // CtrlRoutine, and so does the helper, since Wine's GenerateConsoleCtrlEvent
-// needs a console that a test run has not. Before that, the helper asks the
+// fails in a test run, with a console or without. Before that, the helper asks the
 // program's error mode in the same way: while the run goes on,
 // SEM_FAILCRITICALERRORS (bit 0) is set, so that a drive that is not ready
 // fails the write instead of asking the user, and the mode has no bits but
