@@ -244,6 +244,32 @@ TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
   EXPECT_TRUE(StartsACompleteRun(ReadFile(ScratchDir() + "/held.wav")));
 }
 
+// Ctrl-Break cuts the blocked write off as Ctrl-C does. Windows delivers
+// a console event on a thread of the program's own at kernelbase's
+// CtrlRoutine, and so does the helper, since Wine's GenerateConsoleCtrlEvent
+// fails in a test run, with a console or without. Before that, the helper asks the
+// program's error mode in the same way: while the run goes on,
+// SEM_FAILCRITICALERRORS (bit 0) is set, so that a drive that is not ready
+// fails the write instead of asking the user, and the mode has no bits but
+// those that Windows defines (1, 2, 4 and 8000h).
+TEST_F(UnderWine, CtrlBreakCutsOffABlockedWriteWithCriticalErrorsFailing) {
+  const CommandResult run = RunShell(FullPipe("break"));
+  std::smatch line;
+  ASSERT_TRUE(std::regex_match(
+      run.Out, line, std::regex("error mode ([0-9]+)\r\nexit ([0-9]+) held ([0-9]+)\r\n")))
+      << run.Out;
+  const unsigned long mode = std::stoul(line[1]);
+  EXPECT_EQ(mode & ~0x8007ul, 0u) << "error mode " << mode;
+  EXPECT_EQ(mode & 1u, 1u) << "error mode " << mode;
+  EXPECT_EQ(line[2].str(), "255");
+  EXPECT_EQ(run.Err, "");
+  const std::string held = ReadFile(ScratchDir() + "/held.wav");
+  EXPECT_EQ(line[3].str(), std::to_string(held.size()));
+  EXPECT_GT(held.size(), 0u);
+  EXPECT_EQ(held.size() % HandOverLength, 0u);
+  EXPECT_TRUE(StartsACompleteRun(held));
+}
+
 // One tonegen.exe that a Windows machine runs as it is: libstdc++ and
 // libgcc are linked in, and it imports only DLLs that come with Windows.
 TEST(WindowsBinary, ImportsOnlySystemDlls) {
