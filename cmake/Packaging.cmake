@@ -36,6 +36,7 @@ set(TONEGEN_STAGED_BINARY "${CMAKE_INSTALL_BINDIR}/tonegen")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/stage-package.cmake.in
                ${CMAKE_CURRENT_BINARY_DIR}/stage-package.cmake @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_BINARY_DIR}/stage-package.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-members.cmake)
 
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 configure_file(packaging/changelog.in changelog @ONLY)

@@ -39,8 +39,9 @@ std::string FullPipe(const std::string& mode) {
 }
 
 // Whether `out` is the start of what a complete run under Wine writes to a
-// file. That run is made once per test process, kept as complete.wav; the
-// test of a complete run holds such a run to the digest.
+// file. That run is made once per test process, kept as complete.wav, and
+// held to the digest before anything is compared with it: the start of a
+// wrong run would prove nothing.
 ::testing::AssertionResult StartsACompleteRun(const std::string& out) {
   static const std::string complete = [] {
     const CommandResult run = RunShell(Tonegen() + " > complete.wav; echo $?");
@@ -49,6 +50,9 @@ std::string FullPipe(const std::string& mode) {
   if (complete.size() != FileLength)
     return ::testing::AssertionFailure() << "the complete run to compare with is "
                                          << complete.size() << " bytes, not " << FileLength;
+  static const bool completeIsRight = Sha256Of(complete) == FileSha256;
+  if (!completeIsRight)
+    return ::testing::AssertionFailure() << "the complete run to compare with has another digest";
   if (!complete.starts_with(out))
     return ::testing::AssertionFailure()
            << "the " << out.size() << " bytes are not the start of a complete run";
@@ -234,7 +238,7 @@ TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
       "helper=$!\n"
       "i=0\n"
       "while [ ! -e blocked ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
-      "kill -INT $(ps -eo pid=,args= | awk -v copy=\"\\\\$copy\" 'index($2, copy) { print $1 }')\n"
+      "kill -INT $(ps -eo pid=,args= | awk -v copy=\"$copy\" 'index($2, copy) { print $1 }')\n"
       "touch go\n"
       "wait $helper\n");
   EXPECT_EQ(run.Out, "exit 0 held " + std::to_string(FileLength) + "\r\n");
