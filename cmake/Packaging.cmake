@@ -3,6 +3,11 @@
 
 set(TONEGEN_MAINTAINER "tonegen developers <tonegen@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
+# The form Debian's Maintainer field and the changelog's trailer take.
+if(NOT TONEGEN_MAINTAINER MATCHES "^[^<>,]*[^<>, ] <[^<> ]+@[^<> ]+>$")
+  message(FATAL_ERROR "TONEGEN_MAINTAINER is \"${TONEGEN_MAINTAINER}\": a name and an "
+    "address, as \"tonegen developers <tonegen@example.org>\"")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tonegen)
