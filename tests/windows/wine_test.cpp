@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -39,8 +40,9 @@ std::string FullPipe(const std::string& mode) {
 }
 
 // Whether `out` is the start of what a complete run under Wine writes to a
-// file. That run is made once per test process, kept as complete.wav; the
-// test of a complete run holds such a run to the digest.
+// file. That run is made once per test process, kept as complete.wav, and
+// held to the digest before anything is compared with it: the start of a
+// wrong run would prove nothing.
 ::testing::AssertionResult StartsACompleteRun(const std::string& out) {
   static const std::string complete = [] {
     const CommandResult run = RunShell(Tonegen() + " > complete.wav; echo $?");
@@ -49,6 +51,9 @@ std::string FullPipe(const std::string& mode) {
   if (complete.size() != FileLength)
     return ::testing::AssertionFailure() << "the complete run to compare with is "
                                          << complete.size() << " bytes, not " << FileLength;
+  static const bool completeIsRight = Sha256Of(complete) == FileSha256;
+  if (!completeIsRight)
+    return ::testing::AssertionFailure() << "the complete run to compare with has another digest";
   if (!complete.starts_with(out))
     return ::testing::AssertionFailure()
            << "the " << out.size() << " bytes are not the start of a complete run";
@@ -99,6 +104,38 @@ TEST_F(UnderWine, CompleteRunThroughAPipe) {
   EXPECT_EQ(run.Out, "0\n");
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(Sha256Of(ReadFile(ScratchDir() + "/piped.wav")), FileSha256);
+}
+
+// The command that the package's manual gives for a Command Prompt, and
+// for Windows PowerShell inside cmd /c, as Wine's cmd runs it: cmd makes
+// the redirection, so the file is the program's bytes as they are, and cmd
+// ends with the program's code, which PowerShell then has in $LASTEXITCODE.
+TEST_F(UnderWine, ManualsCommandThroughCmd) {
+  struct Case {
+    const char* Name;
+    const char* Destination;  // as cmd names it
+    int Status;
+    const char* Where;  // the report's location, for a failure
+  };
+  const Case cases[] = {
+      {"to a file", "tone.wav", 0, nullptr},
+      {"to a full device", "Z:\\dev\\full", 101, "0000:0001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(ScratchDir() + "/tone.wav");
+    const CommandResult run = RunShell(
+        "tonegen=\"Z:$(printf %s \"$TONEGEN\" | tr / '\\\\')\"\n"
+        "\"$WINE\" cmd /c \"$tonegen > " +
+        std::string(c.Destination) + "\"; echo $?");
+    EXPECT_EQ(run.Out, std::to_string(c.Status) + "\n");
+    if (c.Where == nullptr) {
+      EXPECT_EQ(run.Err, "");
+      EXPECT_EQ(Sha256Of(ReadFile(ScratchDir() + "/tone.wav")), FileSha256);
+    } else {
+      EXPECT_EQ(run.Err, ReportLine(c.Status, c.Where));
+    }
+  }
 }
 
 // A refused write ends the run with the system's code, mapped as on every
