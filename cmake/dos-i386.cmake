@@ -38,9 +38,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # 64 KiB segment, which the linker script lays out.
 get_filename_component(tonegen_dos_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(TONEGEN_PLATFORM dos)
-# The oscillator's regimes one byte after another: the 386 has no vector
-# unit to run lanes side by side.
-set(TONEGEN_OSCILLATOR SERIAL)
 set(TONEGEN_DOS_LINKER_SCRIPT ${tonegen_dos_root}/platform/dos/com.ld)
 
 # The hardening of Debian's packages is for ELF programs on glibc.

@@ -21,11 +21,10 @@
 //   the level follows from it by one fixed rule (StepSteadily). The bytes
 //   before that are stepped singly.
 //
-// The walking and the steady moving regimes come in two builds, which the
-// build picks for the target: with lanes of independent work, for a
-// processor with vector units (tone/walk.cpp, tone/steady.cpp), and one
-// byte after another, for a 16-bit processor (tone/walk_serial.cpp,
-// tone/steady_serial.cpp).
+// Each regime has one form for every system, one byte after another: a
+// 386 has no vector unit to run lanes of independent work side by side,
+// and on a host the walk's tables (tone/draw_pairs.hpp) gain more than
+// lanes did.
 #include "tone/oscillator.hpp"
 
 #include <algorithm>
@@ -34,31 +33,10 @@
 
 #include "common/run_length.hpp"
 #include "tone/steady.hpp"
-#include "tone/step_parts.hpp"
+#include "tone/step_rules.hpp"
 #include "tone/walk.hpp"
 
 namespace {
-
-// Makes `additions` catch-up additions at once. Modulo 65,536, k additions
-// of Span and of Direction are one addition of k times each.
-inline void CatchUp(ToneState& tone, std::uint16_t additions) {
-  const Int16 times = FromBits(additions);
-  tone.Balance = Add(tone.Balance, Mul(times, tone.Span));
-  tone.Level = Add(tone.Level, Mul(times, tone.Direction));
-}
-
-// One steady step: catches up, spends, turns at a bound, and returns the
-// byte. The catch-up is counted, not repeated.
-inline std::uint8_t MoveAndTurn(ToneState& tone) {
-  if (tone.Balance < 0) CatchUp(tone, CatchUpCount(tone.Balance, tone.Span));
-  tone.Balance = Sub(tone.Balance, tone.Pace);
-  const std::uint8_t byte = LowByte(tone.Level);
-
-  // The bounds are tested once per byte, after the level has moved, so the
-  // level may overshoot a bound by as much as one call moved it.
-  TurnAtBounds(tone);
-  return byte;
-}
 
 // Steady and held, with Span and Pace positive: the byte never changes.
 // A catch-up stops at the first refill that leaves the balance 0 or more,

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tone/oscillator.hpp"
+#include "tone/tone_state.hpp"
 
 // Fills `bytes` with what as many literal steps would give while Steady is
 // true, Direction is not 0 and Span and Pace are positive, leaving the
