@@ -37,7 +37,7 @@ void FormatReport(char (&text)[ReportLength], int error, Location where) {
 
 void EndRun(OutputStream& out, int status, bool failed, Location where) {
   Finish(out);
-  if (out.Broken) {
+  if (out.BreakSeen) {
     status = BreakExitStatus;
     failed = false;
   } else if (!failed && out.Error != 0) {
@@ -56,7 +56,7 @@ void EndRun(OutputStream& out, int status, bool failed, Location where) {
 void FailRun(OutputStream& out, int error, Location where) { EndRun(out, error, true, where); }
 
 void EndStopped(OutputStream& out, Location where) {
-  if (out.Broken) {
+  if (out.BreakSeen) {
     EndRun(out, BreakExitStatus, false, {});
   } else {
     FailRun(out, out.Error, where);

@@ -8,7 +8,7 @@ void SetUpOutput(OutputStream& out) {
   out.HandOverAt = out.IsDevice ? 1 : BufferSize;
   out.Count = 0;
   out.Error = 0;
-  out.Broken = false;
+  out.BreakSeen = false;
 }
 
 void HandOver(OutputStream& out) {
@@ -22,12 +22,12 @@ void HandOverBytes(OutputStream& out, const unsigned char* bytes, std::size_t co
   // because it cut the write off. The buffer is already empty, so the end
   // path hands over nothing more.
   if (OsBreakPending()) {
-    out.Broken = true;
+    out.BreakSeen = true;
     return;
   }
   const OsWriteOutcome outcome = OsWriteStdout(bytes, count);
   if (OsBreakPending()) {
-    out.Broken = true;
+    out.BreakSeen = true;
     return;
   }
 

@@ -16,7 +16,7 @@ struct OutputStream {
   std::size_t HandOverAt = BufferSize;  // 1 on a character device
   std::size_t Count = 0;                // bytes waiting in Buffer
   int Error = 0;                        // 0 until a hand-over fails
-  bool Broken = false;                  // a console break arrived at a hand-over
+  bool BreakSeen = false;               // a console break arrived at a hand-over
   unsigned char Buffer[BufferSize] = {};
 };
 
@@ -28,7 +28,7 @@ void SetUpOutput(OutputStream& out);
 // outcome in Error. The buffer is emptied before the write, so the bytes of
 // a failed hand-over are dropped, never retried. A console break that is
 // pending once the buffer is empty, before the write or after it, sets
-// Broken instead, and nothing more is written.
+// BreakSeen instead, and nothing more is written.
 void HandOver(OutputStream& out);
 
 // The same for `count` bytes that stand in for a full buffer where they
@@ -37,7 +37,7 @@ void HandOver(OutputStream& out);
 void HandOverBytes(OutputStream& out, const unsigned char* bytes, std::size_t count);
 
 // Whether a hand-over failed or met a break: the run must end.
-inline bool Stopped(const OutputStream& out) { return out.Error != 0 || out.Broken; }
+inline bool Stopped(const OutputStream& out) { return out.Error != 0 || out.BreakSeen; }
 
 // Appends one byte. The caller asks Stopped afterwards.
 inline void PutByte(OutputStream& out, std::uint8_t byte) {

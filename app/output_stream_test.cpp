@@ -137,7 +137,8 @@ TEST_F(Output, PutBytesMakesTheHandOversOfOnePutBytePerByte) {
           }
         }
       }
-      return std::make_tuple(put, out.Error, out.Broken, out.Count, TestOs().Calls, TestOs().Taken);
+      return std::make_tuple(put, out.Error, out.BreakSeen, out.Count, TestOs().Calls,
+                             TestOs().Taken);
     };
     EXPECT_EQ(run(true), run(false)) << "device " << c.Device << " call " << c.Call;
   }
@@ -169,7 +170,7 @@ TEST_F(Output, BreakDuringAHandOverEndsTheRunWithNothingMore) {
   OutputStream out;
   SetUpOutput(out);
   EXPECT_EQ(PutCounting(out, 1000), 256u);
-  EXPECT_TRUE(out.Broken);
+  EXPECT_TRUE(out.BreakSeen);
   EXPECT_EQ(Ended(out, out.Error, true, {1, 1}), BreakExitStatus);
   EXPECT_EQ(TestOs().Calls.size(), 2u);
   EXPECT_EQ(TestOs().Taken, Counting(0, 256));
@@ -181,7 +182,7 @@ TEST_F(Output, BreakPendingBeforeTheWriteMakesNoWrite) {
   OutputStream out;
   SetUpOutput(out);
   EXPECT_EQ(PutCounting(out, 1000), 128u);
-  EXPECT_TRUE(out.Broken);
+  EXPECT_TRUE(out.BreakSeen);
   EXPECT_EQ(Ended(out, 0, false, {16384, 1020}), BreakExitStatus);
   EXPECT_TRUE(TestOs().Calls.empty());
   EXPECT_EQ(TestOs().Events, (std::vector<std::string>{"release", "exit"})) << "no report";

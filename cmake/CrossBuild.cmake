@@ -12,8 +12,8 @@
 # OPTIONS. It makes the program and what the toolchain's own part of
 # CMakeLists.txt adds, nothing of the install, the package or the
 # benchmarks. Its build step runs again when one of the program's sources,
-# the build files it reads or SOURCES has changed, and the cross-build then
-# makes again what that file touches.
+# the build files (cmake/), the licence, the changelog or SOURCES has
+# changed, and the cross-build then makes again what that file touches.
 
 include(ExternalProject)
 
@@ -34,10 +34,13 @@ function(tonegen_cross_build name)
     ${PROJECT_SOURCE_DIR}/tone/*.[ch]pp
     ${PROJECT_SOURCE_DIR}/wave/*.[ch]pp
     ${PROJECT_SOURCE_DIR}/platform/*)
+  # The build files, and what every build packs or dates.
+  file(GLOB build_files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${PROJECT_SOURCE_DIR}/cmake/*)
   ExternalProject_Add_StepDependencies(${name} build
     ${sources}
     ${PROJECT_SOURCE_DIR}/CMakeLists.txt
-    ${PROJECT_SOURCE_DIR}/cmake/Hardening.cmake
-    ${arg_TOOLCHAIN}
+    ${build_files}
+    ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/packaging/changelog.in
     ${arg_SOURCES})
 endfunction()

@@ -1,22 +1,15 @@
 # TONEGEN.ZIP in the build folder: the program as a FreeDOS package, with
 # its description (APPINFO\TONEGEN.LSM), the program (BIN\TONEGEN.COM) and
-# its manual for DOS (DOC\TONEGEN\TONEGEN.TXT). Made with CMake's own zip
-# support, so it needs no tool beyond CMake, with every build of the
-# program, or alone:
+# its manual for DOS (DOC\TONEGEN\TONEGEN.TXT), the texts with DOS line
+# ends. Made with every build of the program, or alone:
 #   cmake --preset dos && cmake --build --preset dos --target zip
-set(tonegen_zip ${CMAKE_BINARY_DIR}/TONEGEN.ZIP)
-set(tonegen_zip_sources
-  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/dos/TONEGEN.LSM.in
-  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/dos/TONEGEN.TXT)
-add_custom_command(OUTPUT ${tonegen_zip}
-  COMMAND ${CMAKE_COMMAND}
-    -DPROJECT_VERSION=${PROJECT_VERSION}
-    -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/packaging/dos
-    -DPROGRAM=${CMAKE_BINARY_DIR}/TONEGEN.COM
-    -DSTAGE=${CMAKE_BINARY_DIR}/zip-stage
-    -DZIP=${tonegen_zip}
-    -P ${CMAKE_CURRENT_LIST_DIR}/make-dos-zip.cmake
-  DEPENDS tonegen ${tonegen_zip_sources} ${CMAKE_CURRENT_LIST_DIR}/make-dos-zip.cmake
-  COMMENT "Packing TONEGEN.ZIP"
-  VERBATIM)
-add_custom_target(zip ALL DEPENDS ${tonegen_zip})
+# The LSM's Entered-date is the source's date, as the entries' times are.
+include(${CMAKE_CURRENT_LIST_DIR}/ZipPackage.cmake)
+configure_file(packaging/dos/TONEGEN.LSM.in TONEGEN.LSM @ONLY)
+tonegen_zip_package(zip
+  OUTPUT ${CMAKE_BINARY_DIR}/TONEGEN.ZIP
+  ENTRIES
+    TEXT APPINFO/TONEGEN.LSM ${CMAKE_BINARY_DIR}/TONEGEN.LSM
+    BINARY BIN/TONEGEN.COM ${CMAKE_BINARY_DIR}/TONEGEN.COM
+    TEXT DOC/TONEGEN/TONEGEN.TXT ${PROJECT_SOURCE_DIR}/packaging/dos/TONEGEN.TXT
+  DEPENDS tonegen)

@@ -3,20 +3,31 @@
 # immediate binding. Stack-clash and control-flow protection, which newer
 # Debian releases add, come along where the compiler has them.
 #
-# These are measures for ELF systems with glibc; on other targets, such as
-# a MinGW cross build, the toolchain's defaults stand.
+# These are measures for ELF systems with glibc, the posix platform; on
+# other targets, such as Windows or MS-DOS, the toolchain's defaults stand,
+# and TONEGEN_HARDENING is off.
 #
 # tonegen_hardening carries the settings; the program's targets link it.
 
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 
-option(TONEGEN_HARDENING "Build with the hardening flags of Debian's packages" ON)
+if(TONEGEN_PLATFORM STREQUAL "posix" AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+  set(tonegen_can_harden ON)
+else()
+  set(tonegen_can_harden OFF)
+endif()
+option(TONEGEN_HARDENING "Build with the hardening flags of Debian's packages" ${tonegen_can_harden})
+if(TONEGEN_HARDENING AND NOT tonegen_can_harden)
+  message(FATAL_ERROR "TONEGEN_HARDENING is on, but the hardening is for ELF programs on "
+    "glibc and this build is for ${CMAKE_SYSTEM_NAME} (platform ${TONEGEN_PLATFORM}): "
+    "configure with -DTONEGEN_HARDENING=OFF, or in a new build folder")
+endif()
 
 add_library(tonegen_hardening INTERFACE)
 set(TONEGEN_FORTIFIED OFF)
 
-if(TONEGEN_HARDENING AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+if(TONEGEN_HARDENING)
   check_pie_supported(LANGUAGES CXX)
   set_property(TARGET tonegen_hardening PROPERTY INTERFACE_POSITION_INDEPENDENT_CODE ON)
 

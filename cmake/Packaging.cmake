@@ -3,6 +3,11 @@
 
 set(TONEGEN_MAINTAINER "tonegen developers <tonegen@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
+# The form Debian's Maintainer field and the changelog's trailer take.
+if(NOT TONEGEN_MAINTAINER MATCHES "^[^<>,]*[^<>, ] <[^<> ]+@[^<> ]+>$")
+  message(FATAL_ERROR "TONEGEN_MAINTAINER is \"${TONEGEN_MAINTAINER}\": a name and an "
+    "address, as \"tonegen developers <tonegen@example.org>\"")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tonegen)
@@ -36,6 +41,7 @@ set(TONEGEN_STAGED_BINARY "${CMAKE_INSTALL_BINDIR}/tonegen")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/stage-package.cmake.in
                ${CMAKE_CURRENT_BINARY_DIR}/stage-package.cmake @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_BINARY_DIR}/stage-package.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-members.cmake)
 
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 configure_file(packaging/changelog.in changelog @ONLY)

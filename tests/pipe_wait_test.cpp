@@ -26,6 +26,8 @@ namespace {
 // What the reader does while the writer waits.
 enum class Act {
   Break,            // a SIGINT from outside
+  BreakAtRefusal,   // none; the write probe raises SIGINT as the pipe
+                    // refuses a write, before the writer waits for room
   Go,               // closes its end
   GoWithTheReport,  // closes its end, where standard error goes too
   ReadTheRest,      // reads on, to the end
@@ -57,7 +59,10 @@ class FullPipe : public ::testing::TestWithParam<WaitingCase> {};
 // reported at the call's last byte; a report that goes to the same pipe is
 // lost, and with the signals' own handling back it must not end the
 // process by SIGPIPE either. A reader that reads on gets the complete file,
-// the refused write made again.
+// the refused write made again. A break that comes between the refusal
+// and the wait for room must end the run then, not leave it waiting on a
+// reader that never reads: the probe's log shows that the one write that
+// was refused carried the break.
 TEST_P(FullPipe, WhileTheWriterWaits) {
   const WaitingCase& c = GetParam();
   int ends[2];
@@ -65,17 +70,25 @@ TEST_P(FullPipe, WhileTheWriterWaits) {
   if (c.NonBlocking) fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   const std::string script =
       c.Reader == Act::GoWithTheReport ? "exec \"$TONEGEN\" 2>&1"
+      : c.Reader == Act::BreakAtRefusal
+          ? "export WRITE_PROBE_LOG=probe.log WRITE_PROBE_FAULTS=1:again=2 " + WithWriteProbe() +
+                "; exec \"$TONEGEN\""
       : c.Reader == Act::ReadTheRest
           ? "export WRITE_PROBE_LOG=probe.log " + WithWriteProbe() + "; exec \"$TONEGEN\""
           : "exec \"$TONEGEN\"";
   const pid_t tonegen = StartShell(script, ends[1]);
   std::string out;
   ReadUpTo(ends[0], out, ReadFirst);
-  const bool waiting = WaitInSystemCall(tonegen, c.NonBlocking ? PollCalls : WriteCalls);
+  const bool waiting = c.Reader == Act::BreakAtRefusal ||
+                       WaitInSystemCall(tonegen, c.NonBlocking ? PollCalls : WriteCalls);
+  bool ended = c.Reader != Act::BreakAtRefusal || EndsSoon(tonegen);
   const std::size_t handed = out.size() + Held(ends[0]);
-  bool ended = true;
   Outcome expected{0, "", FileLength};
   switch (c.Reader) {
+    case Act::BreakAtRefusal:
+      ReadToEnd(ends[0], out);
+      expected = {255, "", handed};
+      break;
     case Act::Break:
       kill(tonegen, SIGINT);
       ended = EndsSoon(tonegen);
@@ -96,8 +109,12 @@ TEST_P(FullPipe, WhileTheWriterWaits) {
   if (ends[0] >= 0) close(ends[0]);
   const CommandResult run = WaitShell(tonegen);
   ASSERT_TRUE(waiting) << "the writer never waited for room";
-  EXPECT_TRUE(ended) << "the run did not end soon after the reader acted";
+  EXPECT_TRUE(ended) << "the run did not end soon after the break or the reader's act";
   ExpectOutcome(expected, run, out);
+  if (c.Reader == Act::BreakAtRefusal) {
+    auto log = ReadProbeLog(ScratchDir() + "/probe.log");
+    EXPECT_EQ(log["again"], "1") << "not one refused write, with the break after it";
+  }
   if (c.Reader == Act::ReadTheRest) {
     auto log = ReadProbeLog(ScratchDir() + "/probe.log");
     EXPECT_GT(std::stol(log["again"].empty() ? "0" : log["again"]), 0)
@@ -110,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     Reader, FullPipe,
     ::testing::Values(WaitingCase{"BreaksWhileAWriteWaits", false, Act::Break},
                       WaitingCase{"BreaksWhileWaitingForRoom", true, Act::Break},
+                      WaitingCase{"BreaksAsAWriteIsRefused", true, Act::BreakAtRefusal},
                       WaitingCase{"GoesWhileAWriteWaits", false, Act::Go},
                       WaitingCase{"GoesWhileWaitingForRoom", true, Act::Go},
                       WaitingCase{"GoesWithTheReportOnThePipe", false, Act::GoWithTheReport},

@@ -2,6 +2,7 @@
 // environment, file or standard input), allocate once it has started, or
 // leave the signal dispositions other than it found them; and what valgrind
 // finds in it: nothing.
+#include <array>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                        HandOverCount},
         AllocationCase{"FailedRun", WithAllocProbe() + "\"$TONEGEN\" >&-", 9, 1},
         AllocationCase{
-            "BrokenRun",
+            "RunEndedByABreak",
             "strace -qq -o /dev/null -e trace=write -e inject=write:signal=SIGINT:when=1000 "
             "-E LD_PRELOAD=\"$ALLOC_PROBE\" \"$TONEGEN\" > run.wav",
             255, 1000}),
@@ -179,10 +180,15 @@ TEST(QuietRun, AllocationProbeSeesAProgramThatAllocates) {
   EXPECT_EQ(log["getenv"], "1");
 }
 
+// The three signals in the order the write probe names them, and as the
+// shell's trap names them.
+const std::string Watched[] = {"SIGINT", "SIGPIPE", "SIGXFSZ"};
+const char* const TrapName[] = {"INT", "PIPE", "XFSZ"};
+
 struct DispositionCase {
   std::string Name;
-  std::string Inherited;  // "dfl" or "ign", for all three signals
-  std::string Faults;     // the write probe's faults for the run
+  std::array<std::string, 3> Inherited;  // "dfl" or "ign", for each of Watched
+  std::string Faults;                    // the write probe's faults for the run
   int Status;
 };
 
@@ -191,36 +197,53 @@ class Dispositions : public ::testing::TestWithParam<DispositionCase> {};
 TEST_P(Dispositions, PutBackAsTheyWere) {
   // The write probe looks at SIGINT, SIGPIPE and SIGXFSZ from inside the
   // process: before main, at the first write of the run, at the report and
-  // at the very end.
+  // at the very end. Each signal must get its own disposition back, so
+  // the cases where they start unlike show one given another's.
   const DispositionCase& c = GetParam();
-  const std::string trap = c.Inherited == "ign" ? "trap '' INT PIPE XFSZ; " : "";
+  std::string trap;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (c.Inherited[i] != "ign") continue;
+    trap += trap.empty() ? "trap '' " : " ";
+    trap += TrapName[i];
+  }
+  if (!trap.empty()) trap += "; ";
   const CommandResult run =
       RunShell(trap + "export WRITE_PROBE_LOG=probe.log WRITE_PROBE_FAULTS='" + c.Faults + "'; " +
                WithWriteProbe() + "\"$TONEGEN\" > run.wav");
   EXPECT_EQ(run.Status, c.Status) << run.Err;
   auto log = ReadProbeLog(ScratchDir() + "/probe.log");
-  for (const std::string signal : {"SIGINT", "SIGPIPE", "SIGXFSZ"}) {
-    EXPECT_EQ(log[signal + ".start"], c.Inherited) << signal;
-    EXPECT_EQ(log[signal + ".end"], c.Inherited) << signal;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string& signal = Watched[i];
+    EXPECT_EQ(log[signal + ".start"], c.Inherited[i]) << signal;
+    EXPECT_EQ(log[signal + ".end"], c.Inherited[i]) << signal;
     if (c.Status != 0 && c.Status != 255) {
-      EXPECT_EQ(log[signal + ".report"], c.Inherited) << signal;
+      EXPECT_EQ(log[signal + ".report"], c.Inherited[i]) << signal;
     }
   }
   // During the run a break only marks itself (no restart, so that it cuts a
   // write off), and a vanished reader or a size limit shows as an error.
   // A SIGINT ignored at start stays ignored through the run.
-  EXPECT_EQ(log["SIGINT.run"], c.Inherited == "dfl" ? "handler" : "ign");
+  EXPECT_EQ(log["SIGINT.run"], c.Inherited[0] == "dfl" ? "handler" : "ign");
   EXPECT_EQ(log["SIGPIPE.run"], "ign");
   EXPECT_EQ(log["SIGXFSZ.run"], "ign");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     QuietRun, Dispositions,
-    ::testing::Values(DispositionCase{"DefaultCompleteRun", "dfl", "", 0},
-                      DispositionCase{"DefaultFailedRun", "dfl", "3:error=5", 160},
-                      DispositionCase{"DefaultBrokenRun", "dfl", "3:signal=2", 255},
-                      DispositionCase{"IgnoredCompleteRun", "ign", "", 0},
-                      DispositionCase{"IgnoredFailedRun", "ign", "3:error=28", 101}),
+    ::testing::Values(
+        DispositionCase{"DefaultCompleteRun", {"dfl", "dfl", "dfl"}, "", 0},
+        DispositionCase{"DefaultFailedRun", {"dfl", "dfl", "dfl"}, "3:error=5", 160},
+        DispositionCase{"DefaultRunEndedByABreak", {"dfl", "dfl", "dfl"}, "3:signal=2", 255},
+        DispositionCase{"IgnoredCompleteRun", {"ign", "ign", "ign"}, "", 0},
+        DispositionCase{"IgnoredFailedRun", {"ign", "ign", "ign"}, "3:error=28", 101},
+        // Unlike at start: each pair of the three differs in some case.
+        DispositionCase{"ReaderGoneIgnoredCompleteRun", {"dfl", "ign", "dfl"}, "", 0},
+        DispositionCase{"ReaderGoneIgnoredFailedRun", {"dfl", "ign", "dfl"}, "3:error=5", 160},
+        DispositionCase{"SizeLimitIgnoredFailedRun", {"dfl", "dfl", "ign"}, "3:error=28", 101},
+        DispositionCase{
+            "SizeLimitIgnoredRunEndedByABreak", {"dfl", "dfl", "ign"}, "3:signal=2", 255},
+        DispositionCase{"BreakIgnoredFailedRun", {"ign", "dfl", "dfl"}, "3:error=5", 160},
+        DispositionCase{"ReaderGoneAndSizeLimitIgnoredCompleteRun", {"dfl", "ign", "ign"}, "", 0}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(Valgrind, NoErrorInACompleteRun) {

@@ -12,9 +12,8 @@
 
 #include "common/run_length.hpp"
 
-// The SHA-256 of a complete run.
-inline constexpr const char* FileSha256 =
-    "ad6fc08e2fe7c6fc17a4b5626f3cf5075c005876c73bb160a7eeb61e703da2c4";
+// The SHA-256 of a complete run, as tests/tools/complete.sha256 holds it.
+inline constexpr const char* FileSha256 = TONEGEN_COMPLETE_SHA256;
 
 // On anything but a character device the run hands its bytes over 128 at a
 // time, and the 44 left over at the end: 130,561 hand-overs. On a character

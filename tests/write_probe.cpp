@@ -6,12 +6,16 @@
 // out it records what it saw, including the signal dispositions at start,
 // during the run, at the report and at the end.
 //
-// Only this library reads its two environment variables:
+// Only this library reads its three environment variables:
 //   WRITE_PROBE_FAULTS  "N:ACTION[,N:ACTION...]" for the Nth write call on
 //                       descriptor 1, where ACTION is
 //                         error=E   fail with errno E, nothing written;
 //                         short=R   write only the first R bytes;
-//                         signal=S  write, then raise signal S.
+//                         signal=S  write, then raise signal S;
+//                         again=S   from this call on, raise signal S
+//                                   after the first write that the system
+//                                   refuses with EAGAIN (the output is
+//                                   full and non-blocking).
 //   WRITE_PROBE_LOG     a file that gets one line of "key=value" words when
 //                       the process ends.
 //   WRITE_PROBE_LATE    "S[,S...]": signals raised after the run has decided
@@ -26,10 +30,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-enum class Action { Error, Short, Signal };
+enum class Action { Error, Short, Signal, Again };
 
 struct Fault {
   unsigned long Call;
@@ -53,6 +58,7 @@ unsigned long Full = 0;       // calls of 128 bytes
 unsigned long Final = 0;      // calls of 44 bytes, what is left over at the end
 unsigned long OtherSize = 0;  // calls of any other size
 unsigned long LastSize = 0;   // bytes asked of the latest call
+int AgainSignal = 0;          // raised after the next write refused with EAGAIN
 bool LogWritten = false;
 
 // The signals whose handling the program takes over for the run, each seen
@@ -100,6 +106,8 @@ void ParseFaults(const char* at) {
       fault.What = Action::Short;
     } else if (Skip(at, "signal=")) {
       fault.What = Action::Signal;
+    } else if (Skip(at, "again=")) {
+      fault.What = Action::Again;
     } else {
       std::abort();  // a mistyped case must not pass as a run without faults
     }
@@ -221,6 +229,7 @@ extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
     ++OtherSize;
   }
   const Fault* fault = FaultFor(call);
+  if (fault != nullptr && fault->What == Action::Again) AgainSignal = fault->Value;
   if (fault != nullptr && fault->What == Action::Error) {
     errno = fault->Value;
     return -1;
@@ -232,7 +241,10 @@ extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
   const auto result = static_cast<ssize_t>(syscall(SYS_write, fd, bytes, handed));
   const int error = errno;
   if (result >= 0) Taken += static_cast<unsigned long>(result);
-  if (result < 0 && error == EAGAIN) ++Again;
+  if (result < 0 && error == EAGAIN) {
+    ++Again;
+    if (AgainSignal != 0) raise(std::exchange(AgainSignal, 0));
+  }
   if (fault != nullptr && fault->What == Action::Signal) raise(fault->Value);
   errno = error;
   return result;

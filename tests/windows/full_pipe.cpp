@@ -7,7 +7,13 @@
 //   ignore: starts the program with Ctrl-C disabled, as a parent's
 //           SetConsoleCtrlHandler(NULL, TRUE) passes on to its children,
 //           creates "blocked", waits for the file "go", and then reads
-//           the pipe to its end.
+//           the pipe to its end;
+//   break:  prints the program's error mode, as the program sees it, and
+//           sends it a Ctrl-Break. Both are asked on a thread of the
+//           program's own started at a kernelbase routine, GetErrorMode
+//           and CtrlRoutine: CtrlRoutine is where Windows itself starts
+//           the thread that delivers a console control event, and Wine's
+//           GenerateConsoleCtrlEvent fails here, with a console or without.
 // When the program has ended it prints the program's exit status and the
 // number of bytes the pipe held, and writes those bytes to "held.wav". A
 // program still running 20 seconds later is ended and reported as "stuck".
@@ -26,12 +32,34 @@ DWORD Held(HANDLE pipe) {
   return PeekNamedPipe(pipe, nullptr, 0, nullptr, &held, nullptr) != FALSE ? held : 0;
 }
 
+// Runs the kernelbase routine `name` in `process` on a thread of its own,
+// with `argument`, and gives the routine's result, or ~0 if it could not
+// be run or did not return within 10 seconds. kernelbase is where it is in
+// every process.
+DWORD RunInProcess(HANDLE process, const char* name, DWORD argument) {
+  const FARPROC routine = GetProcAddress(GetModuleHandleA("kernelbase.dll"), name);
+  if (routine == nullptr) return ~DWORD{0};
+  const auto start =
+      reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(routine));
+  HANDLE thread =
+      CreateRemoteThread(process, nullptr, 0, start,
+                         reinterpret_cast<void*>(static_cast<ULONG_PTR>(argument)), 0, nullptr);
+  if (thread == nullptr) return ~DWORD{0};
+  DWORD result = ~DWORD{0};
+  if (WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0 ||
+      GetExitCodeThread(thread, &result) == FALSE)
+    result = ~DWORD{0};
+  CloseHandle(thread);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const bool close = std::strcmp(argv[1], "close") == 0;
   const bool ignore = std::strcmp(argv[1], "ignore") == 0;
+  const bool ctrlBreak = std::strcmp(argv[1], "break") == 0;
   if (ignore) SetConsoleCtrlHandler(nullptr, TRUE);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE reader = nullptr;
@@ -68,6 +96,9 @@ int main(int argc, char** argv) {
   if (close) {
     CloseHandle(reader);
     reader = nullptr;
+  } else if (ctrlBreak) {
+    std::printf("error mode %lu\n", RunInProcess(child.hProcess, "GetErrorMode", 0));
+    RunInProcess(child.hProcess, "CtrlRoutine", CTRL_BREAK_EVENT);
   } else {
     CloseHandle(CreateFileA("blocked", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                             nullptr));

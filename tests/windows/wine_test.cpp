@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -39,8 +40,9 @@ std::string FullPipe(const std::string& mode) {
 }
 
 // Whether `out` is the start of what a complete run under Wine writes to a
-// file. That run is made once per test process, kept as complete.wav; the
-// test of a complete run holds such a run to the digest.
+// file. That run is made once per test process, kept as complete.wav, and
+// held to the digest before anything is compared with it: the start of a
+// wrong run would prove nothing.
 ::testing::AssertionResult StartsACompleteRun(const std::string& out) {
   static const std::string complete = [] {
     const CommandResult run = RunShell(Tonegen() + " > complete.wav; echo $?");
@@ -49,6 +51,9 @@ std::string FullPipe(const std::string& mode) {
   if (complete.size() != FileLength)
     return ::testing::AssertionFailure() << "the complete run to compare with is "
                                          << complete.size() << " bytes, not " << FileLength;
+  static const bool completeIsRight = Sha256Of(complete) == FileSha256;
+  if (!completeIsRight)
+    return ::testing::AssertionFailure() << "the complete run to compare with has another digest";
   if (!complete.starts_with(out))
     return ::testing::AssertionFailure()
            << "the " << out.size() << " bytes are not the start of a complete run";
@@ -99,6 +104,38 @@ TEST_F(UnderWine, CompleteRunThroughAPipe) {
   EXPECT_EQ(run.Out, "0\n");
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(Sha256Of(ReadFile(ScratchDir() + "/piped.wav")), FileSha256);
+}
+
+// The command that the package's manual gives for a Command Prompt, and
+// for Windows PowerShell inside cmd /c, as Wine's cmd runs it: cmd makes
+// the redirection, so the file is the program's bytes as they are, and cmd
+// ends with the program's code, which PowerShell then has in $LASTEXITCODE.
+TEST_F(UnderWine, ManualsCommandThroughCmd) {
+  struct Case {
+    const char* Name;
+    const char* Destination;  // as cmd names it
+    int Status;
+    const char* Where;  // the report's location, for a failure
+  };
+  const Case cases[] = {
+      {"to a file", "tone.wav", 0, nullptr},
+      {"to a full device", "Z:\\dev\\full", 101, "0000:0001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(ScratchDir() + "/tone.wav");
+    const CommandResult run = RunShell(
+        "tonegen=\"Z:$(printf %s \"$TONEGEN\" | tr / '\\\\')\"\n"
+        "\"$WINE\" cmd /c \"$tonegen > " +
+        std::string(c.Destination) + "\"; echo $?");
+    EXPECT_EQ(run.Out, std::to_string(c.Status) + "\n");
+    if (c.Where == nullptr) {
+      EXPECT_EQ(run.Err, "");
+      EXPECT_EQ(Sha256Of(ReadFile(ScratchDir() + "/tone.wav")), FileSha256);
+    } else {
+      EXPECT_EQ(run.Err, ReportLine(c.Status, c.Where));
+    }
+  }
 }
 
 // A refused write ends the run with the system's code, mapped as on every
@@ -227,6 +264,8 @@ TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
   NEED_TOOLS("setsid", "ps");
   // Wine starts such a program in a session of its own, so it is found by
   // its own copy's path, which no test running alongside uses.
+  // The path reaches awk through the environment, which takes it as it
+  // is; awk -v would read its backslash as an escape.
   const CommandResult run = RunShell(
       "copy=ignored-$$.exe\n"
       "cp \"$TONEGEN\" $copy\n"
@@ -234,12 +273,38 @@ TEST_F(UnderWine, CtrlCDisabledAtStartStaysDisabled) {
       "helper=$!\n"
       "i=0\n"
       "while [ ! -e blocked ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done\n"
-      "kill -INT $(ps -eo pid=,args= | awk -v copy=\"\\\\$copy\" 'index($2, copy) { print $1 }')\n"
+      "kill -INT $(ps -eo pid=,args= | copy=\"\\\\$copy\" awk 'index($2, ENVIRON[\"copy\"]) { print $1 }')\n"
       "touch go\n"
       "wait $helper\n");
   EXPECT_EQ(run.Out, "exit 0 held " + std::to_string(FileLength) + "\r\n");
   EXPECT_EQ(run.Err, "");
   EXPECT_TRUE(StartsACompleteRun(ReadFile(ScratchDir() + "/held.wav")));
+}
+
+// Ctrl-Break cuts the blocked write off as Ctrl-C does. Windows delivers
+// a console event on a thread of the program's own at kernelbase's
+// CtrlRoutine, and so does the helper, since Wine's GenerateConsoleCtrlEvent
+// fails in a test run, with a console or without. Before that, the helper asks the
+// program's error mode in the same way: while the run goes on,
+// SEM_FAILCRITICALERRORS (bit 0) is set, so that a drive that is not ready
+// fails the write instead of asking the user, and the mode has no bits but
+// those that Windows defines (1, 2, 4 and 8000h).
+TEST_F(UnderWine, CtrlBreakCutsOffABlockedWriteWithCriticalErrorsFailing) {
+  const CommandResult run = RunShell(FullPipe("break"));
+  std::smatch line;
+  ASSERT_TRUE(std::regex_match(
+      run.Out, line, std::regex("error mode ([0-9]+)\r\nexit ([0-9]+) held ([0-9]+)\r\n")))
+      << run.Out;
+  const unsigned long mode = std::stoul(line[1]);
+  EXPECT_EQ(mode & ~0x8007ul, 0u) << "error mode " << mode;
+  EXPECT_EQ(mode & 1u, 1u) << "error mode " << mode;
+  EXPECT_EQ(line[2].str(), "255");
+  EXPECT_EQ(run.Err, "");
+  const std::string held = ReadFile(ScratchDir() + "/held.wav");
+  EXPECT_EQ(line[3].str(), std::to_string(held.size()));
+  EXPECT_GT(held.size(), 0u);
+  EXPECT_EQ(held.size() % HandOverLength, 0u);
+  EXPECT_TRUE(StartsACompleteRun(held));
 }
 
 // One tonegen.exe that a Windows machine runs as it is: libstdc++ and
