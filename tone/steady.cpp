@@ -1,8 +1,9 @@
-// The steady moving regime. The rule's carries repeat with a period of at
-// most Span bytes, so past the first period each byte is the one a period
-// before it plus a fixed number, and four such bytes are made at once in
-// one 32-bit word, which needs no vector unit. The tests at the bounds are
-// made only where the level could reach one.
+// The steady regimes. Moving, with Span and Pace positive, the rule's
+// carries repeat with a period of at most Span bytes, so past the first
+// period each byte is the one a period before it plus a fixed number, and
+// four such bytes are made at once in one 32-bit word, which needs no
+// vector unit. The tests at the bounds are made only where the level
+// could reach one.
 #include "tone/steady.hpp"
 
 #include <algorithm>
@@ -83,9 +84,9 @@ void StepClear(std::span<std::uint8_t> bytes, Int16& unspent, Int16& level, int 
   level = Advance(RuleFor(static_cast<int>(count) * pace, span, direction), unspent, level);
 }
 
-}  // namespace
-
-void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
+// Steady and moving, with Span and Pace positive, and the balance before
+// the first spend within 0..Span-1.
+void MoveSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
   ToneState tone = state;
   const int span = tone.Span;
   const int pace = tone.Pace;
@@ -108,4 +109,74 @@ void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
   }
   tone.Balance = Sub(unspent, tone.Pace);
   state = tone;
+}
+
+// Steady and held, with Span and Pace positive: the byte never changes.
+// A catch-up stops at the first refill that leaves the balance 0 or more,
+// so by the last of n spends it has made the fewest R refills with
+// Balance - (n - 1) * Pace + R * Span >= 0, and the balance ends at
+// Balance - n * Pace + R * Span: within -Pace..Span-1-Pace after a refill,
+// -Pace..32,767 - Pace without, so an Int16. A block at a time keeps every
+// term within 32 bits.
+void HoldSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
+  std::fill(bytes.begin(), bytes.end(), LowByte(tone.Level));
+  const int span = tone.Span;
+  const int pace = tone.Pace;
+  while (!bytes.empty()) {
+    const auto count = static_cast<int>(std::min<std::size_t>(bytes.size(), BlockLength));
+    const int owed = (count - 1) * pace - tone.Balance;
+    const int refills = owed > 0 ? (owed + span - 1) / span : 0;
+    tone.Balance = static_cast<Int16>(tone.Balance - count * pace + refills * span);
+    bytes = bytes.subspan(static_cast<std::size_t>(count));
+  }
+}
+
+// Steady, with Span or Pace negative, the balance mostly drifts without a
+// catch-up: a negative pace raises it until it wraps, a negative span
+// refills it high enough for many spends. A byte that leaves the balance 0
+// or more is followed by no catch-up, so the level and the byte stay as
+// they are, for as many bytes as the balance takes to turn negative.
+void StepInRuns(ToneState& tone, std::span<std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (tone.Balance < 0) {
+      bytes[done++] = MoveAndTurn(tone);
+      continue;
+    }
+    const int balance = tone.Balance;
+    const int pace = tone.Pace;
+    // Spends until the balance is below 0, or wraps past 32,767.
+    std::size_t spends = SIZE_MAX;
+    if (pace > 0) spends = static_cast<std::size_t>(balance / pace) + 1;
+    if (pace < 0) spends = static_cast<std::size_t>((32767 - balance) / -pace) + 1;
+    const std::size_t run = std::min(bytes.size() - done, spends);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), run, LowByte(tone.Level));
+    done += run;
+    // The spends wrap as one, and with the level unmoved the tests at the
+    // bounds give the same outcome each time they are made.
+    tone.Balance = Sub(tone.Balance, Mul(FromBits(static_cast<std::uint16_t>(run)), tone.Pace));
+    TurnAtBounds(tone);
+  }
+}
+
+// Whether the balance, before the next spend, is within 0..Span-1.
+bool SpendsFromLessThanSpan(const ToneState& tone) {
+  const int unspent = tone.Balance + tone.Pace;
+  return unspent >= 0 && unspent < tone.Span;
+}
+
+}  // namespace
+
+void StepSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
+  if (tone.Span < 0 || tone.Pace < 0) {
+    StepInRuns(tone, bytes);
+  } else if (tone.Direction == 0) {
+    HoldSteadily(tone, bytes);
+  } else {
+    // A balance left high by a negative pace, or by an earlier walk, is
+    // first spent down byte by byte.
+    std::size_t done = 0;
+    while (done < bytes.size() && !SpendsFromLessThanSpan(tone)) bytes[done++] = MoveAndTurn(tone);
+    if (done < bytes.size()) MoveSteadily(tone, bytes.subspan(done));
+  }
 }
