@@ -1,6 +1,6 @@
 // The rules of a step that the oscillator's block regimes share, each
 // written once: the catch-up's count and its additions made at once, the
-// turn at the bounds, a rate's walk, how far the level is from
+// spend, the turn at the bounds, a rate's walk, how far the level is from
 // the bound it heads for, and the rule of a steady level's movement.
 #pragma once
 
@@ -58,13 +58,16 @@ inline void TurnAtBounds(ToneState& tone) {
   if (tone.Direction == -1 && tone.Level < tone.LowerBound) tone.Direction = 1;
 }
 
+// A byte's spend: the balance lowered by the pace.
+inline void Spend(ToneState& tone) { tone.Balance = Sub(tone.Balance, tone.Pace); }
+
 // One byte's catch-up, counted, its spend and the turn at the bounds;
 // returns the byte. The bounds are tested once per byte, after the level
 // has moved, so the level may overshoot a bound by as much as one byte
 // moved it.
 inline std::uint8_t MoveAndTurn(ToneState& tone) {
   CatchUpCounted(tone);
-  tone.Balance = Sub(tone.Balance, tone.Pace);
+  Spend(tone);
   const std::uint8_t byte = LowByte(tone.Level);
   TurnAtBounds(tone);
   return byte;

@@ -54,7 +54,7 @@ inline bool CatchUpLiterally(ToneState& w) {
 // Spends for one byte and walks the rates by the byte's two draws from
 // `t`.
 inline void SpendAndWalk(ToneState& w, std::uint16_t& t) {
-  w.Balance = Sub(w.Balance, w.Pace);
+  Spend(w);
   w.Span = Walked(w.Span, SpanStepAt(t));
   w.Pace = Walked(w.Pace, PaceStepAt(t));
   NextPair(Pairs, t);
