@@ -20,7 +20,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie")
 # The compiler check cannot link a program without the start-up file.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-
-# The oscillator's regimes one byte after another: the 386 has no vector
-# unit to run lanes side by side.
-set(TONEGEN_OSCILLATOR SERIAL)

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/int16.hpp"
-#include "tone/oscillator.hpp"
 #include "tone/random_source.hpp"
+#include "tone/tone_state.hpp"
 
 // Runs after block `blockNumber` (1..16,384) has been written. Draws four
 // numbers, or six when the re-roll fires.

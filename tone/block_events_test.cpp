@@ -1,4 +1,5 @@
 #include "tone/block_events.hpp"
+#include "tone/oscillator.hpp"
 
 #include <gtest/gtest.h>
 

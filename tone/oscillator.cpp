@@ -7,7 +7,7 @@
 // blocks:
 //
 // - Walking (Steady false): Span and Pace change with every byte
-//   (StepWalking).
+//   (StepWalking, tone/walk.cpp).
 // - Steady, Span or Pace negative: a byte that starts with the balance 0 or
 //   more has no catch-up, so the level and the byte stay as they are until
 //   the balance turns negative; such runs are filled at once, the balance
@@ -18,103 +18,21 @@
 //   catch-up stops as soon as the balance is 0 or more.
 // - Steady and moving, Span and Pace positive: once the balance before a
 //   spend is within 0..Span-1 it stays there, and how far each byte moves
-//   the level follows from it by one fixed rule (StepSteadily). The bytes
-//   before that are stepped singly.
+//   the level follows from it by one fixed rule. The bytes before that
+//   are stepped singly.
 //
-// The walking and the steady moving regimes come in two builds, which the
-// build picks for the target: with lanes of independent work, for a
-// processor with vector units (tone/walk.cpp, tone/steady.cpp), and one
-// byte after another, for a 16-bit processor (tone/walk_serial.cpp,
-// tone/steady_serial.cpp).
+// The three steady regimes are those of StepSteadily (tone/steady.cpp).
+//
+// Each regime has one form for every system, one byte after another: a
+// 386 has no vector unit to run lanes of independent work side by side,
+// and on a host the walk's tables (tone/draw_pairs.hpp) gain more than
+// lanes did.
 #include "tone/oscillator.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 
-#include "common/run_length.hpp"
 #include "tone/steady.hpp"
-#include "tone/step_parts.hpp"
 #include "tone/walk.hpp"
-
-namespace {
-
-// Makes `additions` catch-up additions at once. Modulo 65,536, k additions
-// of Span and of Direction are one addition of k times each.
-inline void CatchUp(ToneState& tone, std::uint16_t additions) {
-  const Int16 times = FromBits(additions);
-  tone.Balance = Add(tone.Balance, Mul(times, tone.Span));
-  tone.Level = Add(tone.Level, Mul(times, tone.Direction));
-}
-
-// One steady step: catches up, spends, turns at a bound, and returns the
-// byte. The catch-up is counted, not repeated.
-inline std::uint8_t MoveAndTurn(ToneState& tone) {
-  if (tone.Balance < 0) CatchUp(tone, CatchUpCount(tone.Balance, tone.Span));
-  tone.Balance = Sub(tone.Balance, tone.Pace);
-  const std::uint8_t byte = LowByte(tone.Level);
-
-  // The bounds are tested once per byte, after the level has moved, so the
-  // level may overshoot a bound by as much as one call moved it.
-  TurnAtBounds(tone);
-  return byte;
-}
-
-// Steady and held, with Span and Pace positive: the byte never changes.
-// A catch-up stops at the first refill that leaves the balance 0 or more,
-// so by the last of n spends it has made the fewest R refills with
-// Balance - (n - 1) * Pace + R * Span >= 0, and the balance ends at
-// Balance - n * Pace + R * Span: within -Pace..Span-1-Pace after a refill,
-// -Pace..32,767 - Pace without, so an Int16. A block at a time keeps every
-// term within 32 bits.
-void HoldSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
-  std::fill(bytes.begin(), bytes.end(), LowByte(tone.Level));
-  const int span = tone.Span;
-  const int pace = tone.Pace;
-  while (!bytes.empty()) {
-    const auto count = static_cast<int>(std::min<std::size_t>(bytes.size(), BlockLength));
-    const int owed = (count - 1) * pace - tone.Balance;
-    const int refills = owed > 0 ? (owed + span - 1) / span : 0;
-    tone.Balance = static_cast<Int16>(tone.Balance - count * pace + refills * span);
-    bytes = bytes.subspan(static_cast<std::size_t>(count));
-  }
-}
-
-// Steady, with Span or Pace negative, the balance mostly drifts without a
-// catch-up: a negative pace raises it until it wraps, a negative span
-// refills it high enough for many spends. A byte that leaves the balance 0
-// or more is followed by no catch-up, so the level and the byte stay as
-// they are, for as many bytes as the balance takes to turn negative.
-void StepInRuns(ToneState& tone, std::span<std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (tone.Balance < 0) {
-      bytes[done++] = MoveAndTurn(tone);
-      continue;
-    }
-    const int balance = tone.Balance;
-    const int pace = tone.Pace;
-    // Spends until the balance is below 0, or wraps past 32,767.
-    std::size_t spends = SIZE_MAX;
-    if (pace > 0) spends = static_cast<std::size_t>(balance / pace) + 1;
-    if (pace < 0) spends = static_cast<std::size_t>((32767 - balance) / -pace) + 1;
-    const std::size_t run = std::min(bytes.size() - done, spends);
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), run, LowByte(tone.Level));
-    done += run;
-    // The spends wrap as one, and with the level unmoved the tests at the
-    // bounds give the same outcome each time they are made.
-    tone.Balance = Sub(tone.Balance, Mul(FromBits(static_cast<std::uint16_t>(run)), tone.Pace));
-    TurnAtBounds(tone);
-  }
-}
-
-// Whether the balance, before the next spend, is within 0..Span-1.
-bool SpendsFromLessThanSpan(const ToneState& tone) {
-  const int unspent = tone.Balance + tone.Pace;
-  return unspent >= 0 && unspent < tone.Span;
-}
-
-}  // namespace
 
 std::uint8_t StepByte(ToneState& tone, RandomSource& random) {
   while (tone.Balance < 0) {
@@ -142,19 +60,10 @@ void StepBytes(ToneState& tone, RandomSource& random, std::span<std::uint8_t> by
   // changed the state.
   ToneState local = tone;
   RandomSource source = random;
-  if (!local.Steady) {
-    StepWalking(local, source, bytes);
-  } else if (local.Span < 0 || local.Pace < 0) {
-    StepInRuns(local, bytes);
-  } else if (local.Direction == 0) {
-    HoldSteadily(local, bytes);
+  if (local.Steady) {
+    StepSteadily(local, bytes);
   } else {
-    // A balance left high by a negative pace, or by an earlier walk, is
-    // first spent down byte by byte.
-    std::size_t done = 0;
-    while (done < bytes.size() && !SpendsFromLessThanSpan(local))
-      bytes[done++] = MoveAndTurn(local);
-    if (done < bytes.size()) StepSteadily(local, bytes.subspan(done));
+    StepWalking(local, source, bytes);
   }
   tone = local;
   random = source;

@@ -5,19 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "common/int16.hpp"
 #include "tone/random_source.hpp"
-
-struct ToneState {
-  Int16 Level = 0;
-  Int16 Balance = 0;  // lowered by Pace per byte, raised by Span per unit moved
-  Int16 Span = 17;
-  Int16 Pace = 3;
-  Int16 Direction = 1;  // +1 rising, -1 falling, 0 held
-  bool Steady = true;   // false: Span and Pace random-walk with every byte
-  Int16 UpperBound = 32000;
-  Int16 LowerBound = -32000;
-};
+#include "tone/tone_state.hpp"
 
 // Advances the state by one byte and returns the byte to write. Draws twice
 // from the random source (span first, then pace) while the walk is on. The

@@ -141,6 +141,11 @@ TEST(AgainstLiteral, EdgeStates) {
       State(7, -1, 1, 1, 1, false),          // Span and Pace 1: a step of -1 keeps them so
       State(7, -1, 1, 5, 1, false),          // only Span kept at 1
       State(7, -7232, -30000, 7, 1, false),  // one addition, which wraps
+      // One addition a byte while Pace walks down to 0 and is replaced:
+      // with a step of -1, Balance + Span stays 0 and Pace goes 10..1, 0;
+      // with a step of -2, Pace goes 20..2, 0.
+      State(7, -11, 11, 10, 1, false),
+      State(7, -12, 21, 20, 1, false),
   };
   const std::size_t stateCount = states.size();
   for (std::size_t i = 0; i < stateCount; ++i) {
@@ -148,6 +153,18 @@ TEST(AgainstLiteral, EdgeStates) {
       ASSERT_EQ(NextSeed(alike, alike.Seed), alike.Seed);
       Generator walking = states[i];
       walking.Random = alike;
+      walking.Tone.Steady = false;
+      states.push_back(walking);
+    }
+  }
+  // Multipliers of the run with increments other than the run's, which a
+  // form that treats the run's multipliers apart must tell from the run's.
+  const RandomSource otherIncrements[] = {
+      {13, 5377, 1}, {13, 5377, 13851}, {-700, 4915, 0}, {32767, 4145, -13849}};
+  for (std::size_t i = 0; i < stateCount; ++i) {
+    for (const RandomSource& other : otherIncrements) {
+      Generator walking = states[i];
+      walking.Random = other;
       walking.Tone.Steady = false;
       states.push_back(walking);
     }
@@ -188,9 +205,9 @@ TEST(AgainstLiteral, RandomStates) {
     }
     g.Random = RandomSource{any(), any(), any()};
     if (numbers() % 4 == 0) {
-      // The increment and one of the odd multipliers of the run, which a
-      // form may treat apart.
-      g.Random.Increment = 13849;
+      // One of the odd multipliers of the run, which a form may treat
+      // apart, with the run's increment or, half the time, another.
+      g.Random.Increment = numbers() % 2 == 0 ? Int16{13849} : any();
       g.Random.Multiplier = static_cast<Int16>(5377 - 154 * static_cast<int>(numbers() % 9));
     }
     ExpectSameSteps(g, numbers() % 1100);

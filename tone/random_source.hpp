@@ -32,7 +32,7 @@ inline std::uint16_t Shifted(Int16 seed) {
 // The number in 0..n-1 that a draw gives when it leaves `seed`; n must be
 // positive.
 inline Int16 DrawnFrom(Int16 seed, Int16 n) {
-  return static_cast<Int16>(Shifted(seed) % static_cast<unsigned>(n));
+  return static_cast<Int16>(Shifted(seed) % static_cast<std::uint16_t>(n));
 }
 
 // Advances the seed once and returns a number in 0..n-1; n must be positive.

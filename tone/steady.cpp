@@ -1,59 +1,92 @@
-// The steady moving regime with the bytes made side by side, for targets
-// whose compilers turn lanes of independent work into vector
-// instructions: past the first lanes, each byte follows from the one
-// SteadyLanes before it by the rule for that many bytes. The tests at the
-// bounds are made only where the level could reach one.
+// The steady regimes. Moving, with Span and Pace positive, the rule's
+// carries repeat with a period of at most Span bytes, so past the first
+// period each byte is the one a period before it plus a fixed number, and
+// four such bytes are made at once in one 32-bit word, which needs no
+// vector unit. The tests at the bounds are made only where the level
+// could reach one.
 #include "tone/steady.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <numeric>
 
 #include "common/int16.hpp"
 #include "common/run_length.hpp"
-#include "tone/step_parts.hpp"
+#include "tone/step_rules.hpp"
 
 namespace {
 
-constexpr std::size_t SteadyLanes = 16;
-constexpr std::size_t SteadyChunk = BlockLength;
-
-std::array<Int16, SteadyChunk> UnspentAt;
-std::array<Int16, SteadyChunk> LevelAt;
-
-// Bytes that cannot take the level past a bound. Past the first
-// SteadyLanes of them, each byte follows from the one SteadyLanes before
-// it by the rule for SteadyLanes bytes, so that the bytes are made side by
-// side rather than one after another.
-void StepClear(std::span<std::uint8_t> bytes, Int16& unspent, Int16& level, int pace, int span,
-               Int16 direction) {
-  const SteadyRule one = RuleFor(pace, span, direction);
-  const SteadyRule jump = RuleFor(static_cast<int>(SteadyLanes) * pace, span, direction);
-  while (!bytes.empty()) {
-    const std::size_t count = std::min(bytes.size(), SteadyChunk);
-    const std::size_t first = std::min(count, SteadyLanes);
-    for (std::size_t i = 0; i < first; ++i) {
-      level = Advance(one, unspent, level);
-      UnspentAt[i] = unspent;
-      LevelAt[i] = level;
-    }
-    for (std::size_t i = first; i < count; ++i) {
-      Int16 lane = UnspentAt[i - SteadyLanes];
-      LevelAt[i] = Advance(jump, lane, LevelAt[i - SteadyLanes]);
-      UnspentAt[i] = lane;
-    }
-    std::transform(LevelAt.begin(), LevelAt.begin() + static_cast<std::ptrdiff_t>(count),
-                   bytes.begin(), [](Int16 level) { return LowByte(level); });
-    unspent = UnspentAt[count - 1];
-    level = LevelAt[count - 1];
-    bytes = bytes.subspan(count);
-  }
+// Adds `add` to each of the four bytes of `word` modulo 256, with no carry
+// from one byte into the next: the low seven bits of two bytes sum to at
+// most 254, within their byte, and each top bit is then the exclusive or
+// of the two top bits and the carry into it.
+inline std::uint32_t AddToEachByte(std::uint32_t word, std::uint32_t add) {
+  return ((word & 0x7F7F7F7Fu) + (add & 0x7F7F7F7Fu)) ^ ((word ^ add) & 0x80808080u);
 }
 
-}  // namespace
+// How a byte follows from one before it: `Back` bytes before, plus the low
+// eight bits of Add, which holds them in each of its four bytes.
+struct Repeat {
+  std::size_t Back;
+  std::uint32_t Add;
+};
 
-void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
+// The four bytes from `at`, each by `repeat`.
+inline void MakeWord(std::span<std::uint8_t> bytes, std::size_t at, Repeat repeat) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, &bytes[at - repeat.Back], 4);
+  word = AddToEachByte(word, repeat.Add);
+  std::memcpy(&bytes[at], &word, 4);
+}
+
+// Bytes that cannot take the level past a bound. The rule leaves `unspent`
+// Rest less, or Rest - Span less with a carry, so after Span / gcd(Rest,
+// Span) bytes it is back where it started, having carried Rest / gcd
+// times; the level has then moved by a fixed number of units, the same
+// from every byte on. So a byte is the one `back` bytes before it, a
+// multiple of that period and at least four, plus that many units' low
+// eight bits.
+void StepClear(std::span<std::uint8_t> bytes, Int16& unspent, Int16& level, int pace, int span,
+               Int16 direction) {
+  const std::size_t count = bytes.size();
+  if (count == 0) return;
+  const SteadyRule one = RuleFor(pace, span, direction);
+  const auto period = static_cast<std::size_t>(span / std::gcd(one.Rest, span));
+  const std::size_t back = period * ((period + 3) / period);
+  const std::size_t first = back < count ? back : count;
+  Int16 at = level;
+  Int16 left = unspent;
+  for (std::size_t i = 0; i < first; ++i) {
+    at = Advance(one, left, at);
+    bytes[i] = LowByte(at);
+  }
+  if (first < count) {
+    // The units that `back` bytes move, in the direction of travel, as a
+    // byte in each of the four of a word.
+    const SteadyRule backRule = RuleFor(static_cast<int>(back) * pace, span, direction);
+    const std::uint8_t moved = LowByte(backRule.Whole);
+    const Repeat repeat{back, std::uint32_t{moved} * 0x01010101u};
+    std::size_t i = back;
+    // Four words a round, for fewer rounds; each word is read after the
+    // one before it is written, which it may follow from.
+    for (; i + 16 <= count; i += 16) {
+      MakeWord(bytes, i, repeat);
+      MakeWord(bytes, i + 4, repeat);
+      MakeWord(bytes, i + 8, repeat);
+      MakeWord(bytes, i + 12, repeat);
+    }
+    for (; i + 4 <= count; i += 4) MakeWord(bytes, i, repeat);
+    for (; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i - back] + moved);
+  }
+  // The state after all of them, by the rule for that many bytes.
+  level = Advance(RuleFor(static_cast<int>(count) * pace, span, direction), unspent, level);
+}
+
+// Steady and moving, with Span and Pace positive, and the balance before
+// the first spend within 0..Span-1.
+void MoveSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
   ToneState tone = state;
   const int span = tone.Span;
   const int pace = tone.Pace;
@@ -62,7 +95,10 @@ void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
   Int16 unspent = Add(tone.Balance, tone.Pace);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const std::size_t clear = std::min(bytes.size() - done, BytesClearOfBound(tone, most));
+    // At most a block at a time, so that the pace of all of them fits 32
+    // bits.
+    const std::size_t clear =
+        std::min({bytes.size() - done, BytesClearOfBound(tone, most), std::size_t{BlockLength}});
     StepClear(bytes.subspan(done, clear), unspent, tone.Level, pace, span, tone.Direction);
     done += clear;
     if (done < bytes.size()) {
@@ -73,4 +109,74 @@ void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes) {
   }
   tone.Balance = Sub(unspent, tone.Pace);
   state = tone;
+}
+
+// Steady and held, with Span and Pace positive: the byte never changes.
+// A catch-up stops at the first refill that leaves the balance 0 or more,
+// so by the last of n spends it has made the fewest R refills with
+// Balance - (n - 1) * Pace + R * Span >= 0, and the balance ends at
+// Balance - n * Pace + R * Span: within -Pace..Span-1-Pace after a refill,
+// -Pace..32,767 - Pace without, so an Int16. A block at a time keeps every
+// term within 32 bits.
+void HoldSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
+  std::fill(bytes.begin(), bytes.end(), LowByte(tone.Level));
+  const int span = tone.Span;
+  const int pace = tone.Pace;
+  while (!bytes.empty()) {
+    const auto count = static_cast<int>(std::min<std::size_t>(bytes.size(), BlockLength));
+    const int owed = (count - 1) * pace - tone.Balance;
+    const int refills = owed > 0 ? (owed + span - 1) / span : 0;
+    tone.Balance = static_cast<Int16>(tone.Balance - count * pace + refills * span);
+    bytes = bytes.subspan(static_cast<std::size_t>(count));
+  }
+}
+
+// Steady, with Span or Pace negative, the balance mostly drifts without a
+// catch-up: a negative pace raises it until it wraps, a negative span
+// refills it high enough for many spends. A byte that leaves the balance 0
+// or more is followed by no catch-up, so the level and the byte stay as
+// they are, for as many bytes as the balance takes to turn negative.
+void StepInRuns(ToneState& tone, std::span<std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (tone.Balance < 0) {
+      bytes[done++] = MoveAndTurn(tone);
+      continue;
+    }
+    const int balance = tone.Balance;
+    const int pace = tone.Pace;
+    // Spends until the balance is below 0, or wraps past 32,767.
+    std::size_t spends = SIZE_MAX;
+    if (pace > 0) spends = static_cast<std::size_t>(balance / pace) + 1;
+    if (pace < 0) spends = static_cast<std::size_t>((32767 - balance) / -pace) + 1;
+    const std::size_t run = std::min(bytes.size() - done, spends);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), run, LowByte(tone.Level));
+    done += run;
+    // The spends wrap as one, and with the level unmoved the tests at the
+    // bounds give the same outcome each time they are made.
+    tone.Balance = Sub(tone.Balance, Mul(FromBits(static_cast<std::uint16_t>(run)), tone.Pace));
+    TurnAtBounds(tone);
+  }
+}
+
+// Whether the balance, before the next spend, is within 0..Span-1.
+bool SpendsFromLessThanSpan(const ToneState& tone) {
+  const int unspent = tone.Balance + tone.Pace;
+  return unspent >= 0 && unspent < tone.Span;
+}
+
+}  // namespace
+
+void StepSteadily(ToneState& tone, std::span<std::uint8_t> bytes) {
+  if (tone.Span < 0 || tone.Pace < 0) {
+    StepInRuns(tone, bytes);
+  } else if (tone.Direction == 0) {
+    HoldSteadily(tone, bytes);
+  } else {
+    // A balance left high by a negative pace, or by an earlier walk, is
+    // first spent down byte by byte.
+    std::size_t done = 0;
+    while (done < bytes.size() && !SpendsFromLessThanSpan(tone)) bytes[done++] = MoveAndTurn(tone);
+    if (done < bytes.size()) MoveSteadily(tone, bytes.subspan(done));
+  }
 }

@@ -1,13 +1,11 @@
-// The oscillator while steady and moving, with Span and Pace positive.
+// The oscillator while steady: Span and Pace stay as they are.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "tone/oscillator.hpp"
+#include "tone/tone_state.hpp"
 
 // Fills `bytes` with what as many literal steps would give while Steady is
-// true, Direction is not 0 and Span and Pace are positive, leaving the
-// state as those steps would. The balance before the first spend must be
-// within 0..Span-1.
-void StepSteadily(ToneState& state, std::span<std::uint8_t> bytes);
+// true, leaving the state as those steps would.
+void StepSteadily(ToneState& tone, std::span<std::uint8_t> bytes);

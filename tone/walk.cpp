@@ -1,123 +1,183 @@
-// The walking regime with lanes of independent work: Span and Pace change
-// with every byte, so each byte is stepped as the rules read, with the
-// draws of half a block made beforehand, DrawLanes of them side by side,
-// the balance and the rates in wide words (common/int16.hpp) that wrap as
-// they do, and a catch-up of more than two additions counted rather than
-// repeated. The tests at the bounds are made only where the level can
-// reach a bound. When the seed is its own successor, as an even
-// multiplier soon makes it, the walk is the one of tone/walker.hpp.
+// The walking regime: Span and Pace change with every byte, so each byte
+// is stepped as the rules read, one after another, the catch-up's first
+// Literal additions made as the rules make them and a longer one counted,
+// and the byte's two draws read from tables at once (tone/draw_pairs.hpp).
+// The tests at the bounds are made only where the level can reach a
+// bound. When the seed is its own successor, every draw is alike and the
+// walk is the one of tone/walk_alike.hpp.
 #include "tone/walk.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common/int16.hpp"
-#include "common/run_length.hpp"
-#include "tone/step_parts.hpp"
-#include "tone/walker.hpp"
+#include "tone/draw_pairs.hpp"
+#include "tone/step_rules.hpp"
+#include "tone/walk_alike.hpp"
 
 namespace {
 
-// Bytes whose draws are made at once: half a block, so that the seeds and
-// the steps take 6 KiB; a whole block would save under 1% of the walk's
-// work and take twice that.
-constexpr std::size_t WalkChunk = BlockLength / 2;
-constexpr std::size_t DrawLanes = 16;  // seeds made side by side
+// The generator of the walk's pairs, set as a walk begins. It is kept
+// here rather than passed down, so that the compiler may take its two
+// numbers from memory as operands where registers are few, as on a 386.
+DrawPairs Pairs{};
 
-std::array<Int16, 2 * WalkChunk> Seeds;
-std::array<Wide16, 2 * WalkChunk> Steps;
+// The catch-up additions that a byte makes as the rules make them before
+// it counts the rest.
+constexpr std::size_t Literal = 16;
+// Held, the level cannot pass a bound, and fewer are worth their code.
+constexpr std::size_t HeldLiteral = 4;
 
-// The step of -2..+2 that the draw leaving `seed` gives the walk.
-inline Int16 WalkStep(Int16 seed) { return Sub(DrawnFrom(seed, 5), 2); }
+// One catch-up addition, if the balance is still negative; says whether
+// it was not, so that the catch-up has ended.
+inline bool CatchUpOnce(ToneState& w) {
+  if (w.Balance >= 0) return true;
+  w.Balance = Add(w.Balance, w.Span);
+  w.Level = Add(w.Level, w.Direction);
+  return false;
+}
 
-// Fills Steps with the walk's steps, Draw(5) - 2, of `count` draws in
-// order; there must be at least one. DrawLanes draws in a row map the seed
-// x to x * jump.Multiplier + jump.Increment, so each seed follows from the
-// one DrawLanes places before it, and DrawLanes of them are made side by
-// side instead of one after another.
-void DrawSteps(RandomSource& random, std::size_t count) {
-  const std::span<Int16> seeds = std::span(Seeds).first(count);
-  RandomSource jump{0, 1, 0};
-  Int16 seed = random.Seed;
-  for (std::size_t i = 0; i < DrawLanes; ++i) {
-    seed = NextSeed(random, seed);
-    if (i < count) seeds[i] = seed;
-    jump.Multiplier = Mul(jump.Multiplier, random.Multiplier);
-    jump.Increment = NextSeed(random, jump.Increment);
+// Makes up to `additions` catch-up additions as the rules make them; says
+// whether the catch-up ended within them.
+template <std::size_t... Addition>
+inline bool CatchUpLiterally(ToneState& w, std::index_sequence<Addition...> /*additions*/) {
+  return ((static_cast<void>(Addition), CatchUpOnce(w)) || ...) || w.Balance >= 0;
+}
+
+template <std::size_t additions>
+inline bool CatchUpLiterally(ToneState& w) {
+  return CatchUpLiterally(w, std::make_index_sequence<additions>{});
+}
+
+// Spends for one byte and walks the rates by the byte's two draws from
+// `t`.
+inline void SpendAndWalk(ToneState& w, std::uint16_t& t) {
+  Spend(w);
+  w.Span = Walked(w.Span, SpanStepAt(t));
+  w.Pace = Walked(w.Pace, PaceStepAt(t));
+  NextPair(Pairs, t);
+}
+
+// One byte, the catch-up's first `literal` additions made as the rules
+// make them and the rest counted.
+template <std::size_t literal>
+inline void StepAndWalk(ToneState& w, std::uint16_t& t) {
+  if (!CatchUpLiterally<literal>(w)) CatchUpCounted(w);
+  SpendAndWalk(w, t);
+}
+
+// Steps bytes from `at` up to `clear` while each makes at most Literal
+// catch-up additions; a byte that needs more is left with the balance
+// still negative after that many, which is where the catch-up's loop
+// would be. Returns where it stopped. Made for each direction of travel,
+// which does not change between the bounds, so that as a constant it
+// takes no register.
+template <int direction>
+[[gnu::noinline]] std::uint8_t* StepNear(ToneState& tone, std::uint16_t& draw, std::uint8_t* at,
+                                         const std::uint8_t* clear) {
+  // Copies, so that the compiler keeps them in registers; in a function
+  // of its own, the registers are left to this loop.
+  ToneState w = tone;
+  w.Direction = direction;
+  std::uint16_t t = draw;
+  while (at != clear) {
+    if (!CatchUpLiterally<Literal>(w)) break;
+    SpendAndWalk(w, t);
+    *at++ = LowByte(w.Level);
   }
-  for (std::size_t i = DrawLanes; i < count; ++i) seeds[i] = NextSeed(jump, seeds[i - DrawLanes]);
-  random.Seed = seeds.back();
-  std::transform(seeds.begin(), seeds.end(), Steps.begin(),
-                 [](Int16 drawn) { return Widen(WalkStep(drawn)); });
+  // What the loop changes, and no more, so that the rest of the record
+  // takes no register.
+  tone.Level = w.Level;
+  tone.Balance = w.Balance;
+  tone.Span = w.Span;
+  tone.Pace = w.Pace;
+  draw = t;
+  return at;
 }
 
-// The walk after byte i: a step of -2..+2 for each of Span and Pace; only
-// an exact 0 is replaced, so that neither ever becomes 0 and the catch-up
-// always ends.
-inline void Walk(Walker& w, std::size_t i) {
-  w.Span = Add(w.Span, Steps[2 * i]);
-  if (w.Span == Wide16{}) [[unlikely]]
-    w.Span = Widen(1);
-  w.Pace = Add(w.Pace, Steps[2 * i + 1]);
-  if (w.Pace == Wide16{}) [[unlikely]]
-    w.Pace = Widen(1);
-}
-
-// Walking and held, the level never moves and never turns.
-void HoldWalking(Walker& w, std::span<std::uint8_t> bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    CatchUpAndSpend(w);
-    Walk(w, i);
+// Steps bytes up to `clear`: bytes that cannot take the level past the
+// bound it heads for while each moves it by at most Literal units, for
+// Literal times as many units as there are of them. A byte that moves it
+// by more, Literal + k, spends k of those units, which shortens the stretch
+// by k / Literal bytes, rounded up. Says whether `clear` was reached; if
+// not, the last byte stepped may have taken the level past the bound.
+inline bool StepToBound(ToneState& w, std::uint16_t& t, std::uint8_t*& at, std::uint8_t* clear) {
+  for (;;) {
+    at = w.Direction > 0 ? StepNear<1>(w, t, at, clear) : StepNear<-1>(w, t, at, clear);
+    if (at == clear) return true;
+    const std::uint16_t counted = CatchUpCounted(w);
+    SpendAndWalk(w, t);
+    *at++ = LowByte(w.Level);
+    const std::size_t shorter = (std::size_t{counted} + Literal - 1) / Literal;
+    if (shorter > static_cast<std::size_t>(clear - at)) return false;
+    clear -= shorter;
   }
-  std::fill(bytes.begin(), bytes.end(), LowByte(w.Tone.Level));
 }
 
-// Walking and moving. While the level is further from the bound it heads
-// for than two units a byte, only a longer catch-up can take it past, so
-// the tests at the bounds wait for one. The byte that made it has had its
-// walk before its tests: harmless, since the walk changes only Span and
-// Pace, and the tests read neither.
-void MoveWalking(Walker& w, std::span<std::uint8_t> bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::size_t clear = i + std::min(bytes.size() - i, BytesClearOfBound(w.Tone, 2));
-    for (; i < clear; ++i) {
-      if (!CatchUpAndSpend(w)) break;
-      bytes[i] = LowByte(w.Tone.Level);
-      Walk(w, i);
+// Walking and held, the level never moves and never turns: `count` bytes
+// all alike, of which only the state after them counts. In a function of
+// its own, as StepNear is.
+[[gnu::noinline]] void HoldWalking(ToneState& tone, std::uint16_t& draw, std::size_t count) {
+  ToneState w = tone;
+  w.Direction = 0;
+  std::uint16_t t = draw;
+  for (; count != 0; --count) StepAndWalk<HeldLiteral>(w, t);
+  tone.Balance = w.Balance;
+  tone.Span = w.Span;
+  tone.Pace = w.Pace;
+  draw = t;
+}
+
+// Walking and moving, the tests at the bounds are made only where the
+// level can reach a bound.
+void WalkByPairs(ToneState& w, std::uint16_t& t, std::span<std::uint8_t> bytes) {
+  if (w.Direction == 0) {
+    HoldWalking(w, t, bytes.size());
+    std::fill(bytes.begin(), bytes.end(), LowByte(w.Level));
+    return;
+  }
+  std::uint8_t* at = bytes.data();
+  std::uint8_t* const end = at + bytes.size();
+  while (at != end) {
+    std::uint8_t* const clear = at + std::min<std::size_t>(static_cast<std::size_t>(end - at),
+                                                           BytesClearOfBound(w, Literal));
+    if (StepToBound(w, t, at, clear) && at != end) {
+      // The next byte may take the level past a bound.
+      StepAndWalk<Literal>(w, t);
+      *at++ = LowByte(w.Level);
     }
-    if (i == bytes.size()) break;
-    // Byte i has made a longer catch-up, or may take the level past.
-    if (i == clear) CatchUpAndSpend(w);
-    bytes[i] = LowByte(w.Tone.Level);
-    Walk(w, i);
-    ++i;
-    TurnAtBounds(w.Tone);
+    TurnAtBounds(w);
   }
 }
+
+// Whether the seed is its own successor, so that every draw is alike.
+bool Settled(const RandomSource& random) { return NextSeed(random, random.Seed) == random.Seed; }
 
 }  // namespace
 
 void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes) {
-  Walker w = Widened(tone);
-  while (!bytes.empty()) {
-    const std::span<std::uint8_t> chunk = bytes.first(std::min(bytes.size(), WalkChunk));
-    if (NextSeed(random, random.Seed) == random.Seed) {
-      // The seed is its own successor, as an even multiplier soon makes
-      // it: every draw gives the same step, and none need be made.
-      // On a copy: were the walker's own address to leave this function,
-      // the compiler would have to assume that storing a byte changed it.
-      Walker alike = w;
-      WalkAlike(alike, chunk, WalkStep(random.Seed));
-      w = alike;
-    } else if (DrawSteps(random, 2 * chunk.size()); w.Tone.Direction == 0) {
-      HoldWalking(w, chunk);
-    } else {
-      MoveWalking(w, chunk);
-    }
-    bytes = bytes.subspan(chunk.size());
+  // The seed after a walk by pairs is found through the inverse of the
+  // multiplier, which an even one lacks. But an even multiplier settles
+  // the seed on its own successor within 16 draws, 8 bytes, each draw
+  // fixing one more of its low bits; those bytes are stepped one draw at
+  // a time.
+  while (!bytes.empty() && Bits(random.Multiplier) % 2 == 0 && !Settled(random)) {
+    bytes.front() = MoveAndTurn(tone);
+    random.Seed = NextSeed(random, random.Seed);
+    tone.Span = Walked(tone.Span, StepOfDraw(random.Seed));
+    random.Seed = NextSeed(random, random.Seed);
+    tone.Pace = Walked(tone.Pace, StepOfDraw(random.Seed));
+    bytes = bytes.subspan(1);
   }
-  tone = Narrowed(w);
+  if (bytes.empty()) return;
+  if (Settled(random)) {
+    WalkAlike(tone, bytes, StepOfDraw(random.Seed));
+    return;
+  }
+  Pairs = PairDraws(random);
+  std::uint16_t t = FirstDraw(random);
+  WalkByPairs(tone, t, bytes);
+  random.Seed = SeedAfter(t, random);
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "tone/oscillator.hpp"
 #include "tone/random_source.hpp"
+#include "tone/tone_state.hpp"
 
 // Fills `bytes` with what as many literal steps would give while Steady is
 // false, leaving the state and the random source as those steps would.

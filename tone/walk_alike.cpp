@@ -1,12 +1,13 @@
 // The walk whose every draw is alike.
+#include "tone/walk_alike.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/int16.hpp"
-#include "tone/step_parts.hpp"
-#include "tone/walker.hpp"
+#include "tone/step_rules.hpp"
 
 namespace {
 
@@ -71,18 +72,18 @@ int TermsWithin(Line line, Range range, int most) {
 // Int16 range, so that only that sum wraps, and Pace on its side of 0, so
 // that it is never replaced unless kept at 1. Returns the run's length, at
 // most 65,536; 0 when the next byte makes no single addition.
-int OneAdditionRun(const Walker& w, int rateStep) {
-  const int balance = Narrow(w.Balance);
+int OneAdditionRun(const ToneState& tone, int rateStep) {
+  const int balance = tone.Balance;
   if (balance >= 0) return 0;
-  const int span = Narrow(w.Span);
-  const int pace = Narrow(w.Pace);
+  const int span = tone.Span;
+  const int pace = tone.Pace;
   const int sum = balance + span;
   Range once{0, 32767};
   if (sum < 0) {
     if (sum > -32769) return 0;
     once = {-65536, -32769};
   }
-  const int difference = Sub(Narrow(w.Span), Narrow(w.Pace));
+  const int difference = Sub(tone.Span, tone.Pace);
   int run = TermsWithin({balance, difference}, {-32768, -1}, 65536);
   run = TermsWithin({sum, difference + rateStep}, once, run);
   run = TermsWithin({span, rateStep}, {-32768, 32767}, run);
@@ -91,40 +92,34 @@ int OneAdditionRun(const Walker& w, int rateStep) {
 
 }  // namespace
 
-void WalkAlike(Walker& w, std::span<std::uint8_t> bytes, Int16 step) {
-  const Wide16 wideStep = Widen(step);
-  ToneState& tone = w.Tone;
+void WalkAlike(ToneState& tone, std::span<std::uint8_t> bytes, Int16 step) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const std::size_t room = std::min(bytes.size() - i, BytesClearOfBound(tone, 1));
-    const bool spanStays = step == -1 && w.Span == Widen(1);
-    const bool paceStays = step == -1 && w.Pace == Widen(1);
+    const bool spanStays = step == -1 && tone.Span == 1;
+    const bool paceStays = step == -1 && tone.Pace == 1;
     const int run =
         spanStays == paceStays
             ? static_cast<int>(std::min<std::size_t>(
-                  room, static_cast<std::size_t>(OneAdditionRun(w, spanStays ? 0 : step))))
+                  room, static_cast<std::size_t>(OneAdditionRun(tone, spanStays ? 0 : step))))
             : 0;
     if (run > 0) {
       FillRamp(bytes.subspan(i, static_cast<std::size_t>(run)), tone.Level, tone.Direction);
       i += static_cast<std::size_t>(run);
-      tone.Level = Add(tone.Level, Mul(static_cast<Int16>(run), tone.Direction));
-      const Int16 difference = Sub(Narrow(w.Span), Narrow(w.Pace));
-      w.Balance = Widen(Add(Narrow(w.Balance), Mul(static_cast<Int16>(run), difference)));
+      const Int16 times = static_cast<Int16>(run);
+      tone.Level = Add(tone.Level, Mul(times, tone.Direction));
+      tone.Balance = Add(tone.Balance, Mul(times, Sub(tone.Span, tone.Pace)));
       // The rates of the run's last byte, which have not wrapped; its walk
       // follows below.
       if (!spanStays) {
-        const Wide16 last = Mul(wideStep, static_cast<std::uint32_t>(run - 1));
-        w.Span = Add(w.Span, last);
-        w.Pace = Add(w.Pace, last);
+        const Int16 last = Mul(step, Sub(times, 1));
+        tone.Span = Add(tone.Span, last);
+        tone.Pace = Add(tone.Pace, last);
       }
     } else {
-      CatchUpAndSpend(w);
-      bytes[i++] = LowByte(tone.Level);
-      TurnAtBounds(tone);
+      bytes[i++] = MoveAndTurn(tone);
     }
-    w.Span = Add(w.Span, wideStep);
-    if (w.Span == Wide16{}) w.Span = Widen(1);
-    w.Pace = Add(w.Pace, wideStep);
-    if (w.Pace == Wide16{}) w.Pace = Widen(1);
+    tone.Span = Walked(tone.Span, step);
+    tone.Pace = Walked(tone.Pace, step);
   }
 }

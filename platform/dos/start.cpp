@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Checks that DOS gave the program memory up to the top of its stack (the
-// program segment prefix holds, at offset 2, the segment just past it),
-// and ends with DOS error 8, not enough memory, without a word if not.
+// Checks that DOS gave the program 3000h paragraphs, 192 KiB: its own
+// 64 KiB segment and the two after it, which hold the tables of the
+// oscillator's walk (OsTablesEndParagraph in os_table.hpp). The program
+// segment prefix holds, at offset 2, the segment just past the memory.
+// Ends with DOS error 8, not enough memory, without a word if not.
 // Then sets up the stack and the bss and runs main; its return value, if
 // it returns, is the exit status.
 asm(R"(
@@ -20,10 +22,7 @@ _start:
     movw %cs:2, %ax
     movw %cs, %bx
     subw %bx, %ax
-    cmpw $0x1000, %ax
-    jae 1f
-    shlw $4, %ax
-    cmpw $__stack_top, %ax
+    cmpw $0x3000, %ax
     jae 1f
     movw $0x4c08, %ax
     int $0x21

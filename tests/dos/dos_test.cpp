@@ -398,9 +398,12 @@ TEST_F(UnderDosBox, EarlyFaults) {
       {"D06", Device, DeviceError, 100, 2, 152},  // not ready, in the data
       {"D07", Device, Break, 1, 0, 255},
       {"D08", Device, Break, 30, 0, 255},
-      // Too little memory for the segment: DOS error 8 before anything.
+      // Too little memory for the program's segment and the two of the
+      // walk's tables, 192 KiB: DOS error 8 before anything.
       {"M01", File, Memory, 0, 0x0800, 8},
       {"M02", File, Memory, 0, 0x0FFE, 8},
+      {"M03", File, Memory, 0, 0x1000, 8},  // the program's segment alone
+      {"M04", File, Memory, 0, 0x2FFF, 8},  // one paragraph short
   });
 }
 
@@ -458,9 +461,10 @@ TEST_F(UnderDosBox, BreakDuringTheFinalHandOver) {
   RunCases({{"L03", File, Break, FinalHandOver, 0, 255}});
 }
 TEST_F(UnderDosBox, CompleteRunUnderTheDriver) { RunCases({{"L04", File, None, 0, 0, 0}}); }
-// The segment's 65,520 bytes up to the top of the stack are enough.
+// The program's segment and the two of the walk's tables, 3000h
+// paragraphs, are enough.
 TEST_F(UnderDosBox, CompleteRunInTheLeastMemory) {
-  RunCases({{"L05", File, Memory, 0, 0x0FFF, 0}});
+  RunCases({{"L05", File, Memory, 0, 0x3000, 0}});
 }
 // The way out of a complete run, with a break at each of its DOS calls
 // after the last hand-over.

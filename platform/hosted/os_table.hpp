@@ -1,0 +1,27 @@
+// The two tables of 65,536 bytes that the oscillator's walk draws from, on
+// systems with memory to spare: one array of the program's own, in which
+// the two entries of an index stand side by side, so that the walk's two
+// reads of an index meet one line of the cache. The build
+// puts the folder of the system's own os_table.hpp on the include path of
+// the program, beside its os_limits.hpp.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+inline std::array<std::int8_t, 0x20000> OsTables;
+
+// Makes the tables reachable; here they always are.
+inline void OsTablesOpen() {}
+
+// Sets entry `at` of table 0 or 1.
+inline void OsTablePut(int table, std::uint16_t at, std::int8_t value) {
+  OsTables[2 * std::size_t{at} + static_cast<std::size_t>(table)] = value;
+}
+
+// Entry `at` of table 0 or 1, widened with its sign.
+template <int table>
+inline std::int16_t OsTableAt(std::uint16_t at) {
+  return OsTables[2 * std::size_t{at} + table];
+}

@@ -1,0 +1,50 @@
+// A walking byte's two draws as one: the steps they give Span and Pace
+// depend only on the seed before them, so two tables made for the
+// generator's multiplier and increment give both, and two steps of the
+// generator are one step of another.
+#pragma once
+
+#include <cstdint>
+
+#include "common/int16.hpp"
+#include "os_table.hpp"
+#include "tone/random_source.hpp"
+
+// The generator's steps are made on t, the seed with its top bit inverted
+// (Shifted), which a draw reads as it is: if seed' = seed * M + I, then
+// t' = t * M + J with J = I + 32,768 * (1 - M), which is I + 32,768 *
+// (M + 1) modulo 65,536, since 32,768 * 2 * M is 0 there. Two steps are
+// t'' = t * M * M + J * (M + 1). The multiplier and increment of a
+// byte's two steps are carried in 32 bits, of which only the low 16 count.
+struct DrawPairs {
+  std::uint32_t Multiplier;  // M * M
+  std::uint32_t Increment;   // J * (M + 1)
+};
+
+// The tables of the steps, indexed by the t of a byte's first draw: the
+// span's (table 0), t modulo 5 less 2, and the pace's (table 1), that of
+// t * M + J.
+inline constexpr int SpanSteps = 0;
+inline constexpr int PaceSteps = 1;
+
+// Makes the tables for `random`'s multiplier, which must be odd, and its
+// increment, unless they were the last made; returns the generator of the
+// pairs.
+DrawPairs PairDraws(const RandomSource& random);
+
+// The t of the first draw from `random`'s seed.
+std::uint16_t FirstDraw(const RandomSource& random);
+
+// The seed after the pairs drawn, when `t` is the next first draw's, as
+// the source's seed.
+Int16 SeedAfter(std::uint16_t t, const RandomSource& random);
+
+// The walk's steps for the byte's two draws from `t`, each read where it
+// is added, so that the two need only one register between them.
+inline Int16 SpanStepAt(std::uint16_t t) { return OsTableAt<SpanSteps>(t); }
+inline Int16 PaceStepAt(std::uint16_t t) { return OsTableAt<PaceSteps>(t); }
+
+// Moves `t` on to the next byte's first draw.
+inline void NextPair(const DrawPairs& pairs, std::uint16_t& t) {
+  t = static_cast<std::uint16_t>(t * pairs.Multiplier + pairs.Increment);
+}

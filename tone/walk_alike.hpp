@@ -1,0 +1,13 @@
+// The walk whose every draw is alike.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/int16.hpp"
+#include "tone/tone_state.hpp"
+
+// A walk whose every draw gives `step`, as when the seed is its own
+// successor: runs of one addition a byte are made at once, and the bytes
+// between them stepped as the rules read.
+void WalkAlike(ToneState& tone, std::span<std::uint8_t> bytes, Int16 step);
