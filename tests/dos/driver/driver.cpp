@@ -6,12 +6,16 @@
 // The program's standard output goes to NAME.WAV and its standard error to
 // NAME.ERR; NAME.LOG gets one line of "key=value" words. KIND is one fault
 // letter, after any of these:
-//   D  the IOCTL query of standard output says "character device"
+//   D  the IOCTL query of standard output says "character device", one
+//      that is not the console, in cooked mode (device information 0080h)
+//   C  the same for the console (80D3h: its input and output)
 //   Q  the IOCTL query of standard output fails
+//   U  the device refuses a change of its mode (IOCTL 4401h)
 //   Z  DI's high byte is 0 when the device-error handler is called, not
 //      0A5h (DOS leaves it undefined; the code is the low byte)
 //   W  from hand-over N on, a console break at every later DOS call of the
-//      program but its AH=4Ch: the program's way out
+//      program, the look that DOS with BREAK=ON makes as AH=4Ch begins
+//      included: the program's way out
 // The fault letters:
 //   N  no fault: the run as it is, with its calls counted
 //   R  hand-over N is refused with DOS error code VALUE
@@ -31,9 +35,18 @@
 //      left for the program
 // A hand-over is a write to handle 1. While the program runs, the break
 // and device-error vectors are the driver's stand-ins for the system's own
-// handling, which only count their calls; when the program calls AH=4Ch,
-// the driver looks at both vectors again, before DOS puts them back from
-// the program's segment prefix and so would hide a missing restore.
+// handling, which only count their calls; a break that reaches the
+// system's at AH=4Ch ends the program with 0, as the system's own does.
+// As a kernel does, the driver then puts INT 22h, 23h and 24h back from
+// the program's segment prefix, where DOS kept them when it started the
+// program; after the program, both vectors must be the stand-ins again.
+//
+// On a device (D, C) the driver is the device's driver as DOS drives it:
+// it keeps the device information word, which IOCTL 4400h gives and 4401h
+// sets, and while raw mode (bit 5) is off a write goes out cooked, as a
+// kernel makes it: every 09h becomes spaces up to the next column of
+// eight, and a 1Ah ends the write, which is returned as taking only the
+// bytes before it. What reaches the device is NAME.WAV.
 #include <cstddef>
 #include <cstdint>
 
@@ -45,7 +58,8 @@ namespace {
 struct Case {
   char Name[9] = {};
   char Fault = 'N';
-  char Query = 0;  // 0: as DOS answers, 'D': a character device, 'Q': the query fails
+  char Query = 0;  // 0: as DOS answers, 'D', 'C': a character device, 'Q': the query fails
+  bool RefusesMode = false;
   bool DiHighZero = false;
   bool BreaksOnTheWayOut = false;
   std::uint32_t At = 0;
@@ -64,6 +78,12 @@ struct Seen {
   std::uint16_t ReturnedFar = 0;   // the break handler returned with RETF
   std::uint16_t WayOutBreaks = 0;  // breaks put into the calls after hand-over At
   std::uint16_t Memory = 0;        // the program's paragraphs, from its segment prefix
+  std::uint16_t Mode = 0;          // the device information word of the device (D, C)
+  std::uint16_t ModeSets = 0;      // IOCTL 4401h calls that changed it
+  std::uint16_t ModeAtEnd = 0;     // Mode when the program called AH=4Ch
+  bool Written = false;            // a hand-over has come
+  bool RawAtFirst = false;         // raw mode was on at the first hand-over
+  std::uint16_t Column = 0;        // the device's column, for cooked mode's tabs
 };
 
 Case TheCase;
@@ -105,8 +125,10 @@ bool ParseCase(Case& c) {
   while (*at != '\0' && *at != ' ' && length < 8) c.Name[length++] = *at++;
   at = SkipSpaces(at);
   for (;; ++at) {
-    if (*at == 'D' || *at == 'Q') {
+    if (*at == 'D' || *at == 'C' || *at == 'Q') {
       c.Query = *at;
+    } else if (*at == 'U') {
+      c.RefusesMode = true;
     } else if (*at == 'Z') {
       c.DiHighZero = true;
     } else if (*at == 'W') {
@@ -157,38 +179,73 @@ void MeetBreak() {
 
 }  // namespace
 
-// The decision for each DOS call of the program, made inside the hook.
-extern "C" DrvAction DrvOnDos() {
-  const std::uint16_t ax = Low16(DrvCall.Eax);
-  const std::uint16_t bx = Low16(DrvCall.Ebx);
-  if ((ax >> 8) == 0x4C) {
-    TheRun.Exited = true;
-    // DS is the program's segment prefix; at offset 2, the segment past
-    // its memory.
-    TheRun.Memory = static_cast<std::uint16_t>(ReadFarWord(DrvCall.Ds, 2) - DrvCall.Ds);
-    TheRun.BreakBack = ReadVector(0x23) == SystemBreak;
-    TheRun.DeviceErrorBack = ReadVector(0x24) == SystemDeviceError;
-    return DrvPassOn;
+namespace {
+
+bool OnADevice() { return TheCase.Query == 'D' || TheCase.Query == 'C'; }
+
+// What a kernel does with a write in cooked mode: the bytes are read from
+// the program's segment, 09h goes out as spaces and 1Ah ends the write;
+// gives the action, with AX the bytes taken or DOS's error code.
+DrvAction WriteCooked() {
+  const std::uint16_t count = Low16(DrvCall.Ecx);
+  const std::uint16_t from = Low16(DrvCall.Edx);
+  std::uint16_t taken = 0;
+  char out[128];
+  std::uint16_t pending = 0;
+  bool refused = false;
+  auto flush = [&] {
+    if (pending == 0 || refused) return;
+    const std::uint32_t result = DrvCallDos(0x4000, 1, pending, Offset(out));
+    refused = (result & 0x10000u) != 0;
+    if (refused) SetLow16(DrvCall.Eax, Low16(result));
+    pending = 0;
+  };
+  for (; taken < count && !refused; ++taken) {
+    const std::uint16_t word = ReadFarWord(DrvCall.Ds, static_cast<std::uint16_t>(from + taken));
+    const auto byte = static_cast<std::uint8_t>(word & 0xFFu);
+    if (byte == 0x1A) break;
+    if (pending + 8u > sizeof out) flush();
+    if (byte == 0x09) {
+      do {
+        out[pending++] = ' ';
+        ++TheRun.Column;
+      } while (TheRun.Column % 8 != 0);
+      continue;
+    }
+    out[pending++] = static_cast<char>(byte);
+    if (byte == '\r') {
+      TheRun.Column = 0;
+    } else if (byte == '\b') {
+      if (TheRun.Column > 0) --TheRun.Column;
+    } else if (byte >= 0x20) {
+      ++TheRun.Column;
+    }
   }
-  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
-    MeetBreak();
-    ++TheRun.WayOutBreaks;
-  }
-  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'D') {
-    SetLow16(DrvCall.Edx, 0x0080);  // bit 7: a character device
+  flush();
+  if (refused) return DrvAnswerCarry;
+  SetLow16(DrvCall.Eax, taken);
+  return DrvAnswerNoCarry;
+}
+
+// IOCTL 4400h and 4401h on standard output, as the device answers them.
+DrvAction AnswerIoctl(std::uint16_t ax) {
+  if (ax == 0x4400) {
+    SetLow16(DrvCall.Edx, TheRun.Mode);
     return DrvAnswerNoCarry;
   }
-  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'Q') {
-    SetLow16(DrvCall.Eax, 1);  // invalid function
+  const std::uint16_t dx = Low16(DrvCall.Edx);
+  if (TheCase.RefusesMode || (dx >> 8) != 0) {
+    SetLow16(DrvCall.Eax, TheCase.RefusesMode ? 1 : 13);  // invalid function, invalid data
     return DrvAnswerCarry;
   }
-  if ((ax >> 8) == 0x40 && bx == 2 && TheRun.Made && TheCase.Fault == 'X') {
-    MeetBreak();
-    return DrvPassOn;
-  }
-  if ((ax >> 8) != 0x40 || bx != 1) return DrvPassOn;
-  if (++TheRun.HandOvers != TheCase.At) return DrvPassOn;
+  TheRun.Mode = static_cast<std::uint16_t>((TheRun.Mode & 0xFF00u) | dx);
+  ++TheRun.ModeSets;
+  return DrvAnswerNoCarry;
+}
 
+// The fault of hand-over At: the action for the write, which a pass on
+// leaves to DOS, or to the device's cooked mode.
+DrvAction PutFault() {
   TheRun.Past = true;
   TheRun.Made = TheCase.Fault != 'N' && TheCase.Fault != 'M';
   switch (TheCase.Fault) {
@@ -217,6 +274,63 @@ extern "C" DrvAction DrvOnDos() {
     default:
       return DrvPassOn;
   }
+}
+
+// AH=4Ch: with BREAK=ON, DOS looks for a break as the call begins, and a
+// break that reaches the system's handler there ends the program with 0.
+// Then, as DOS does, the vectors come back from the segment prefix (DS:
+// a .COM program's segment is its prefix): 22h at 0Ah, 23h at 0Eh, 24h at
+// 12h.
+void EndProgram() {
+  TheRun.Exited = true;
+  TheRun.ModeAtEnd = TheRun.Mode;
+  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
+    const std::uint16_t before = DrvSystemBreakCalls;
+    MeetBreak();
+    ++TheRun.WayOutBreaks;
+    if (DrvSystemBreakCalls != before) SetLow16(DrvCall.Eax, 0x4C00);
+  }
+  const std::uint16_t psp = DrvCall.Ds;
+  // At offset 2, the segment past the program's memory.
+  TheRun.Memory = static_cast<std::uint16_t>(ReadFarWord(psp, 2) - psp);
+  for (std::uint8_t vector = 0x22; vector <= 0x24; ++vector) {
+    const auto at = static_cast<std::uint16_t>(0x0A + 4 * (vector - 0x22));
+    WriteVector(vector, (std::uint32_t{ReadFarWord(psp, static_cast<std::uint16_t>(at + 2))} << 16) |
+                            ReadFarWord(psp, at));
+  }
+}
+
+}  // namespace
+
+// The decision for each DOS call of the program, made inside the hook.
+extern "C" DrvAction DrvOnDos() {
+  const std::uint16_t ax = Low16(DrvCall.Eax);
+  const std::uint16_t bx = Low16(DrvCall.Ebx);
+  if ((ax >> 8) == 0x4C) {
+    EndProgram();
+    return DrvPassOn;
+  }
+  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
+    MeetBreak();
+    ++TheRun.WayOutBreaks;
+  }
+  if ((ax == 0x4400 || ax == 0x4401) && bx == 1 && OnADevice()) return AnswerIoctl(ax);
+  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'Q') {
+    SetLow16(DrvCall.Eax, 1);  // invalid function
+    return DrvAnswerCarry;
+  }
+  if ((ax >> 8) == 0x40 && bx == 2 && TheRun.Made && TheCase.Fault == 'X') {
+    MeetBreak();
+    return DrvPassOn;
+  }
+  if ((ax >> 8) != 0x40 || bx != 1) return DrvPassOn;
+  if (!TheRun.Written) {
+    TheRun.Written = true;
+    TheRun.RawAtFirst = (TheRun.Mode & 0x20u) != 0;
+  }
+  const DrvAction action = ++TheRun.HandOvers == TheCase.At ? PutFault() : DrvPassOn;
+  const bool cooked = OnADevice() && (TheRun.Mode & 0x20u) == 0;
+  return action == DrvPassOn && cooked ? WriteCooked() : action;
 }
 
 namespace {
@@ -299,6 +413,7 @@ std::int32_t RunProgram() {
 
   const std::uint16_t segment = CodeSegment();
   const ExecBlock block{0, Offset(EmptyTail), segment, 0x5C, segment, 0x6C, segment};
+  TheRun.Mode = TheCase.Query == 'C' ? 0x80D3 : 0x0080;
   const std::uint16_t taken = TheCase.Fault == 'M' ? LeaveOnly(TheCase.Value) : 0;
   DrvHookOn = 1;
   const std::int32_t exec = DrvExec("TONEGEN.COM", &block);
@@ -306,6 +421,8 @@ std::int32_t RunProgram() {
   if (taken != 0) GiveBack(taken);
 
   SetVector(0x21, savedDos);
+  TheRun.BreakBack = ReadVector(0x23) == SystemBreak;
+  TheRun.DeviceErrorBack = ReadVector(0x24) == SystemDeviceError;
   SetVector(0x23, savedBreak);
   SetVector(0x24, savedDeviceError);
   ForceDuplicate(savedOut, 1);
@@ -344,6 +461,9 @@ int main() {
   at = PutField(at, "far", TheRun.ReturnedFar);
   at = PutField(at, "way_out_breaks", TheRun.WayOutBreaks);
   at = PutField(at, "memory", TheRun.Memory);
+  at = PutField(at, "mode_sets", TheRun.ModeSets);
+  at = PutField(at, "mode_end", TheRun.ModeAtEnd);
+  at = PutField(at, "raw_first", TheRun.RawAtFirst);
   at = PutText(at, "\r\n");
 
   char logPath[13];
