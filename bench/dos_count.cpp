@@ -196,9 +196,9 @@ std::array<std::uint8_t, 2> OpcodeAt(uc_engine* uc, std::uint64_t address) {
   std::array<std::uint8_t, 8> code{};
   uc_mem_read(uc, address, code.data(), code.size());
   std::size_t at = 0;
-  while (at + 2 < code.size() && (code[at] == 0x26 || code[at] == 0x2E || code[at] == 0x36 ||
-                                  code[at] == 0x3E || code[at] == 0xF0 || code[at] == 0xF2 ||
-                                  code[at] == 0xF3))
+  while (at + 2 < code.size() &&
+         (code[at] == 0x26 || code[at] == 0x2E || code[at] == 0x36 || code[at] == 0x3E ||
+          code[at] == 0xF0 || code[at] == 0xF2 || code[at] == 0xF3))
     ++at;
   return {code[at], code[at + 1]};
 }
@@ -233,7 +233,7 @@ void OnClassCode(uc_engine* uc, std::uint64_t address, std::uint32_t, void* data
     std::uint32_t flags = 0;
     uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags);
     flags = m.Class == Processor::V86 ? (flags & ~0x3000u) | (m.FlagsBefore & 0x3000u)
-                                       : (flags & ~0xF000u);
+                                      : (flags & ~0xF000u);
     uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
   }
   const std::array<std::uint8_t, 2> op = OpcodeAt(uc, address);

@@ -63,7 +63,6 @@ TEST_F(UnderDosBox, FullDiskEndsWith101) {
   EXPECT_TRUE(IsPrefixOfCompleteRun(written, written.size()));
 }
 
-
 // memset, memcpy and memmove of the DOS build, run in DOS by MEMTEST.COM
 // (tests/dos/driver/memtest.cpp) against the same done byte by byte: the
 // overlapping moves both ways among them.

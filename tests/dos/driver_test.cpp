@@ -278,12 +278,12 @@ TEST_F(UnderTheDriver, EarlyFaults) {
       {"C16", File, Refused, 16, 254, 254},    // the largest that stands for itself
       {"C17", File, Short, 3, 100, 101},
       {"C18", File, Short, 1, 0, 101},
-      {"C19", File, DeviceError, 1, 0, 150},   // write protect
-      {"C20", File, DeviceError, 4, 2, 152},   // drive not ready
-      {"C21", File, DeviceError, 2, 10, 160},  // write fault
-      {"C22", File, DeviceError, 3, 12, 162},  // general failure
-      {"C23", File, DeviceError, 5, 31, 181},  // the largest code there is room for
-      {"C24", File, DeviceError, 6, 32, 162},  // past it: a general failure
+      {"C19", File, DeviceError, 1, 0, 150},     // write protect
+      {"C20", File, DeviceError, 4, 2, 152},     // drive not ready
+      {"C21", File, DeviceError, 2, 10, 160},    // write fault
+      {"C22", File, DeviceError, 3, 12, 162},    // general failure
+      {"C23", File, DeviceError, 5, 31, 181},    // the largest code there is room for
+      {"C24", File, DeviceError, 6, 32, 162},    // past it: a general failure
       {"C28", File, DeviceError, 7, 0xB0, 162},  // as FreeDOS gives a missing serial port
       {"C25", File, Break, 1, 0, 255},
       {"C26", File, Break, 5, 0, 255},

@@ -69,8 +69,8 @@ TEST_F(DosStart, OlderProcessorsAreRefusedInOneLine) {
     SCOPED_TRACE(processor);
     const EmulatedRun run = RunAs(processor, Checked);
     EXPECT_EQ(run.Printed.Status, 0) << run.Printed.Err;
-    EXPECT_EQ(run.Printed.Out, "exit " + std::to_string(OlderProcessorStatus) +
-                                   "\nwritten 0\nstopped by its end\n");
+    EXPECT_EQ(run.Printed.Out,
+              "exit " + std::to_string(OlderProcessorStatus) + "\nwritten 0\nstopped by its end\n");
     EXPECT_EQ(run.Printed.Err, OlderProcessorLine);
     EXPECT_TRUE(run.Output.empty());
   }
@@ -101,8 +101,8 @@ TEST_F(DosStart, DecodesAs8086CodeUpToTheVerdict) {
       Checked + " '" TONEGEN_DOS_BUILD "/TONEGEN.COM'");
   ASSERT_EQ(listing.Status, 0) << listing.Err;
   // First bytes after the prefixes an 8086 has (segments, LOCK, REP).
-  const std::set<int> later = {0x0F, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68,
-                               0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0xC0, 0xC1, 0xC8, 0xC9};
+  const std::set<int> later = {0x0F, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
+                               0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0xC0, 0xC1, 0xC8, 0xC9};
   const std::set<int> prefixes = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3};
   std::istringstream lines(listing.Out);
   unsigned next = 0x100;

@@ -295,8 +295,9 @@ void EndProgram() {
   TheRun.Memory = static_cast<std::uint16_t>(ReadFarWord(psp, 2) - psp);
   for (std::uint8_t vector = 0x22; vector <= 0x24; ++vector) {
     const auto at = static_cast<std::uint16_t>(0x0A + 4 * (vector - 0x22));
-    WriteVector(vector, (std::uint32_t{ReadFarWord(psp, static_cast<std::uint16_t>(at + 2))} << 16) |
-                            ReadFarWord(psp, at));
+    WriteVector(vector,
+                (std::uint32_t{ReadFarWord(psp, static_cast<std::uint16_t>(at + 2))} << 16) |
+                    ReadFarWord(psp, at));
   }
 }
 
