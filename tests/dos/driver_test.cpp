@@ -1,6 +1,6 @@
 // The failure paths of TONEGEN.COM, through TESTDRV.COM, the DOS side of
 // these tests, which runs the program as a DOS kernel does and puts one
-// fault into its DOS calls (tests/dos/README.md, and the head of
+// fault into its DOS calls (tests/dos/README.md says which, and the head of
 // tests/dos/driver/driver.cpp for its letters). Each test is one DOSBox
 // session that runs its cases one after another.
 #include <gtest/gtest.h>
