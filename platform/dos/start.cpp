@@ -50,23 +50,13 @@ _start:
     popw %bx
     movw %bx, %ax
     andw $0x0fff, %ax
-    pushw %ax
-    popfw
-    pushfw
-    popw %ax
-    pushw %bx
-    popfw
+    call DosTryFlags
     andw $0xf000, %ax
     cmpw $0xf000, %ax
     je DosOlderProcessor
     movw %bx, %ax
     orw $0x7000, %ax
-    pushw %ax
-    popfw
-    pushfw
-    popw %ax
-    pushw %bx
-    popfw
+    call DosTryFlags
     testw $0x7000, %ax
     jz DosOlderProcessor
     movw %cs:2, %ax
@@ -89,6 +79,16 @@ DosSayAndEnd:
     int $0x21
     movw %si, %ax
     int $0x21
+    # Pops AX into FLAGS and gives them back in AX as the processor kept
+    # them; then FLAGS are BX again.
+DosTryFlags:
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    pushw %bx
+    popfw
+    ret
     .arch pop
     .globl DosStartChecked
 DosStartChecked:

@@ -19,22 +19,6 @@ unsigned char Expected[Size];
 unsigned Cases = 0;
 unsigned Wrong = 0;
 
-char* PutText(char* at, const char* text) {
-  while (*text != '\0') *at++ = *text++;
-  return at;
-}
-
-char* PutNumber(char* at, unsigned number) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) *at++ = digits[--count];
-  return at;
-}
-
 void Say(const char* text, unsigned a, unsigned b, unsigned c) {
   char line[80];
   char* at = PutText(line, text);
