@@ -41,15 +41,12 @@
 // the program's segment prefix, where DOS kept them when it started the
 // program; after the program, both vectors must be the stand-ins again.
 //
-// On a device (D, C) the driver is the device's driver as DOS drives it:
-// it keeps the device information word, which IOCTL 4400h gives and 4401h
-// sets, and while raw mode (bit 5) is off a write goes out cooked, as a
-// kernel makes it: every 09h becomes spaces up to the next column of
-// eight, and a 1Ah ends the write, which is returned as taking only the
-// bytes before it. What reaches the device is NAME.WAV.
+// On a device (D, C) the driver stands for the device as DOS drives it
+// (device.hpp); what reaches the device is NAME.WAV.
 #include <cstddef>
 #include <cstdint>
 
+#include "tests/dos/driver/device.hpp"
 #include "tests/dos/driver/dos_calls.hpp"
 #include "tests/dos/driver/interpose.hpp"
 
@@ -78,12 +75,9 @@ struct Seen {
   std::uint16_t ReturnedFar = 0;   // the break handler returned with RETF
   std::uint16_t WayOutBreaks = 0;  // breaks put into the calls after hand-over At
   std::uint16_t Memory = 0;        // the program's paragraphs, from its segment prefix
-  std::uint16_t Mode = 0;          // the device information word of the device (D, C)
-  std::uint16_t ModeSets = 0;      // IOCTL 4401h calls that changed it
-  std::uint16_t ModeAtEnd = 0;     // Mode when the program called AH=4Ch
+  std::uint16_t ModeAtEnd = 0;     // the device's information when the program called AH=4Ch
   bool Written = false;            // a hand-over has come
   bool RawAtFirst = false;         // raw mode was on at the first hand-over
-  std::uint16_t Column = 0;        // the device's column, for cooked mode's tabs
 };
 
 Case TheCase;
@@ -91,8 +85,7 @@ Seen TheRun;
 std::uint32_t SystemBreak = 0;
 std::uint32_t SystemDeviceError = 0;
 
-std::uint16_t Low16(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFFu); }
-void SetLow16(std::uint32_t& reg, std::uint16_t value) { reg = (reg & 0xFFFF0000u) | value; }
+DrvDevice TheDevice;
 
 // The command tail, from the program segment prefix: a length byte at 80h
 // and the text after it. The address is loaded by hand: to the compiler a
@@ -183,66 +176,6 @@ namespace {
 
 bool OnADevice() { return TheCase.Query == 'D' || TheCase.Query == 'C'; }
 
-// What a kernel does with a write in cooked mode: the bytes are read from
-// the program's segment, 09h goes out as spaces and 1Ah ends the write;
-// gives the action, with AX the bytes taken or DOS's error code.
-DrvAction WriteCooked() {
-  const std::uint16_t count = Low16(DrvCall.Ecx);
-  const std::uint16_t from = Low16(DrvCall.Edx);
-  std::uint16_t taken = 0;
-  char out[128];
-  std::uint16_t pending = 0;
-  bool refused = false;
-  auto flush = [&] {
-    if (pending == 0 || refused) return;
-    const std::uint32_t result = DrvCallDos(0x4000, 1, pending, Offset(out));
-    refused = (result & 0x10000u) != 0;
-    if (refused) SetLow16(DrvCall.Eax, Low16(result));
-    pending = 0;
-  };
-  for (; taken < count && !refused; ++taken) {
-    const std::uint16_t word = ReadFarWord(DrvCall.Ds, static_cast<std::uint16_t>(from + taken));
-    const auto byte = static_cast<std::uint8_t>(word & 0xFFu);
-    if (byte == 0x1A) break;
-    if (pending + 8u > sizeof out) flush();
-    if (byte == 0x09) {
-      do {
-        out[pending++] = ' ';
-        ++TheRun.Column;
-      } while (TheRun.Column % 8 != 0);
-      continue;
-    }
-    out[pending++] = static_cast<char>(byte);
-    if (byte == '\r') {
-      TheRun.Column = 0;
-    } else if (byte == '\b') {
-      if (TheRun.Column > 0) --TheRun.Column;
-    } else if (byte >= 0x20) {
-      ++TheRun.Column;
-    }
-  }
-  flush();
-  if (refused) return DrvAnswerCarry;
-  SetLow16(DrvCall.Eax, taken);
-  return DrvAnswerNoCarry;
-}
-
-// IOCTL 4400h and 4401h on standard output, as the device answers them.
-DrvAction AnswerIoctl(std::uint16_t ax) {
-  if (ax == 0x4400) {
-    SetLow16(DrvCall.Edx, TheRun.Mode);
-    return DrvAnswerNoCarry;
-  }
-  const std::uint16_t dx = Low16(DrvCall.Edx);
-  if (TheCase.RefusesMode || (dx >> 8) != 0) {
-    SetLow16(DrvCall.Eax, TheCase.RefusesMode ? 1 : 13);  // invalid function, invalid data
-    return DrvAnswerCarry;
-  }
-  TheRun.Mode = static_cast<std::uint16_t>((TheRun.Mode & 0xFF00u) | dx);
-  ++TheRun.ModeSets;
-  return DrvAnswerNoCarry;
-}
-
 // The fault of hand-over At: the action for the write, which a pass on
 // leaves to DOS, or to the device's cooked mode.
 DrvAction PutFault() {
@@ -283,7 +216,7 @@ DrvAction PutFault() {
 // 12h.
 void EndProgram() {
   TheRun.Exited = true;
-  TheRun.ModeAtEnd = TheRun.Mode;
+  TheRun.ModeAtEnd = TheDevice.Information;
   if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
     const std::uint16_t before = DrvSystemBreakCalls;
     MeetBreak();
@@ -315,7 +248,7 @@ extern "C" DrvAction DrvOnDos() {
     MeetBreak();
     ++TheRun.WayOutBreaks;
   }
-  if ((ax == 0x4400 || ax == 0x4401) && bx == 1 && OnADevice()) return AnswerIoctl(ax);
+  if ((ax == 0x4400 || ax == 0x4401) && bx == 1 && OnADevice()) return AnswerIoctl(TheDevice, ax);
   if (ax == 0x4400 && bx == 1 && TheCase.Query == 'Q') {
     SetLow16(DrvCall.Eax, 1);  // invalid function
     return DrvAnswerCarry;
@@ -327,11 +260,11 @@ extern "C" DrvAction DrvOnDos() {
   if ((ax >> 8) != 0x40 || bx != 1) return DrvPassOn;
   if (!TheRun.Written) {
     TheRun.Written = true;
-    TheRun.RawAtFirst = (TheRun.Mode & 0x20u) != 0;
+    TheRun.RawAtFirst = IsRaw(TheDevice);
   }
   const DrvAction action = ++TheRun.HandOvers == TheCase.At ? PutFault() : DrvPassOn;
-  const bool cooked = OnADevice() && (TheRun.Mode & 0x20u) == 0;
-  return action == DrvPassOn && cooked ? WriteCooked() : action;
+  const bool cooked = OnADevice() && !IsRaw(TheDevice);
+  return action == DrvPassOn && cooked ? WriteCooked(TheDevice) : action;
 }
 
 namespace {
@@ -398,7 +331,8 @@ std::int32_t RunProgram() {
 
   const std::uint16_t segment = CodeSegment();
   const ExecBlock block{0, Offset(EmptyTail), segment, 0x5C, segment, 0x6C, segment};
-  TheRun.Mode = TheCase.Query == 'C' ? 0x80D3 : 0x0080;
+  TheDevice.Information = TheCase.Query == 'C' ? 0x80D3 : 0x0080;
+  TheDevice.RefusesMode = TheCase.RefusesMode;
   const std::uint16_t taken = TheCase.Fault == 'M' ? LeaveOnly(TheCase.Value) : 0;
   DrvHookOn = 1;
   const std::int32_t exec = DrvExec("TONEGEN.COM", &block);
@@ -446,7 +380,7 @@ int main() {
   at = PutField(at, "far", TheRun.ReturnedFar);
   at = PutField(at, "way_out_breaks", TheRun.WayOutBreaks);
   at = PutField(at, "memory", TheRun.Memory);
-  at = PutField(at, "mode_sets", TheRun.ModeSets);
+  at = PutField(at, "mode_sets", TheDevice.ModeSets);
   at = PutField(at, "mode_end", TheRun.ModeAtEnd);
   at = PutField(at, "raw_first", TheRun.RawAtFirst);
   at = PutText(at, "\r\n");

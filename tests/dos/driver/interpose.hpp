@@ -62,6 +62,12 @@ std::uint32_t DrvCallDos(std::uint32_t ax, std::uint32_t bx, std::uint32_t cx, s
 std::int32_t DrvExec(const char* path, const void* block);
 }
 
+// The low 16 bits of a register of DrvCall, and setting them alone.
+inline std::uint16_t Low16(std::uint32_t value) {
+  return static_cast<std::uint16_t>(value & 0xFFFFu);
+}
+inline void SetLow16(std::uint32_t& reg, std::uint16_t value) { reg = (reg & 0xFFFF0000u) | value; }
+
 // The word at segment:offset, anywhere in memory.
 std::uint16_t ReadFarWord(std::uint16_t segment, std::uint16_t offset);
 
