@@ -20,6 +20,20 @@
 //
 // Runs small programs of known counts instead: plain instructions, and rep
 // string instructions of 8, 16 and 32 bits, with a zero count and not.
+//
+//   tonegen_dos_count --processor CLASS CHECKED PROGRAM.COM OUTPUT
+//
+// Runs the program, uncounted, on an older processor as its FLAGS behave,
+// for the program's own check of the processor, which ends at offset
+// CHECKED (hexadecimal). CLASS is one of
+//   8086  an 8086, 8088 or 80186: PUSHF gives the top four bits as 1
+//   286   a 286 in real mode: PUSHF gives them as 0
+//   386   a 386 or later in real mode, as the engine is
+//   v86   a 386 in virtual-8086 mode: POPF leaves IOPL as it was
+// On the 8086 and the 286 an instruction that the class does not have, or
+// one at CHECKED or past it, stops the run. Prints the exit code, the
+// bytes written to handle 1 and how the run stopped; handle 2 goes to
+// standard error.
 #include <unicorn/unicorn.h>
 
 #include <array>
@@ -39,8 +53,14 @@ constexpr std::uint32_t SegmentBase = std::uint32_t{ProgramSegment} << 4;
 constexpr std::uint16_t MemoryTop = 0xA000;  // the segment just past the program's memory
 constexpr std::size_t MemorySize = 1024 * 1024;
 
+enum class Processor { I8086, I286, I386, V86 };
+
 struct Machine {
   uc_engine* Engine = nullptr;
+  Processor Class = Processor::I386;
+  std::uint64_t Checked = 0;      // the address past the program's check of the processor
+  std::uint8_t Pending = 0;       // PUSHF or POPF, when the last instruction was one
+  std::uint32_t FlagsBefore = 0;  // EFLAGS before that POPF
   std::uint64_t Previous = ~std::uint64_t{0};  // the address of the last instruction hooked
   std::vector<std::uint64_t> Counts = std::vector<std::uint64_t>(0x10000);
   std::uint64_t Outside = 0;  // instructions outside the program's segment
@@ -170,6 +190,65 @@ void OnInterrupt(uc_engine* uc, std::uint32_t number, void* data) {
   Stop(m, "INT 21h with AX=" + std::to_string(ax));
 }
 
+// The opcode of the instruction at `address`, past its prefixes, with the
+// byte after it; or 0x66 (or 0x67, 0x64, 0x65) for a prefix of the 386.
+std::array<std::uint8_t, 2> OpcodeAt(uc_engine* uc, std::uint64_t address) {
+  std::array<std::uint8_t, 8> code{};
+  uc_mem_read(uc, address, code.data(), code.size());
+  std::size_t at = 0;
+  while (at + 2 < code.size() &&
+         (code[at] == 0x26 || code[at] == 0x2E || code[at] == 0x36 || code[at] == 0x3E ||
+          code[at] == 0xF0 || code[at] == 0xF2 || code[at] == 0xF3))
+    ++at;
+  return {code[at], code[at + 1]};
+}
+
+// Whether the class has the instruction: the 8086 none of what the 80186,
+// 286 and 386 added; the 286 none of the 386's prefixes and two-byte
+// opcodes but its own protected-mode ones.
+bool ClassHas(Processor p, std::array<std::uint8_t, 2> op) {
+  const std::uint8_t o = op[0];
+  if (o == 0x64 || o == 0x65 || o == 0x66 || o == 0x67) return false;
+  if (p == Processor::I286) return o != 0x0F || op[1] <= 0x06;
+  const bool added = o == 0x0F || (o >= 0x60 && o <= 0x63) || (o >= 0x68 && o <= 0x6F) ||
+                     o == 0xC0 || o == 0xC1 || o == 0xC8 || o == 0xC9;
+  return !added;
+}
+
+// Before each instruction of the check (of every instruction on an older
+// class): the FLAGS as the class gives them after a PUSHF or POPF that has
+// just run, and on an older class, the instruction checked against it.
+void OnClassCode(uc_engine* uc, std::uint64_t address, std::uint32_t, void* data) {
+  auto& m = *static_cast<Machine*>(data);
+  if (m.Pending == 0x9C && (m.Class == Processor::I8086 || m.Class == Processor::I286)) {
+    std::uint32_t sp = 0;
+    uc_reg_read(uc, UC_X86_REG_ESP, &sp);
+    const std::uint64_t top = (std::uint64_t{Read16(uc, UC_X86_REG_SS)} << 4) + (sp & 0xFFFFu);
+    std::uint16_t word = 0;
+    uc_mem_read(uc, top, &word, 2);
+    word = m.Class == Processor::I8086 ? (word | 0xF000u) : (word & 0x0FFFu);
+    uc_mem_write(uc, top, &word, 2);
+  }
+  if (m.Pending == 0x9D && (m.Class == Processor::V86 || m.Class == Processor::I286)) {
+    std::uint32_t flags = 0;
+    uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags);
+    flags = m.Class == Processor::V86 ? (flags & ~0x3000u) | (m.FlagsBefore & 0x3000u)
+                                      : (flags & ~0xF000u);
+    uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
+  }
+  const std::array<std::uint8_t, 2> op = OpcodeAt(uc, address);
+  m.Pending = op[0] == 0x9C || op[0] == 0x9D ? op[0] : 0;
+  if (m.Pending == 0x9D) uc_reg_read(uc, UC_X86_REG_EFLAGS, &m.FlagsBefore);
+  if (m.Class != Processor::I8086 && m.Class != Processor::I286) return;
+  char where[16];
+  std::snprintf(where, sizeof where, "%04X", static_cast<unsigned>(address - SegmentBase));
+  if (address >= m.Checked) {
+    Stop(m, std::string("ran past the check, at ") + where);
+  } else if (!ClassHas(m.Class, op)) {
+    Stop(m, std::string("an instruction the processor does not have, at ") + where);
+  }
+}
+
 // Runs `image` as a .COM program; false if the engine failed.
 bool Run(Machine& m, const std::vector<char>& image) {
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &m.Engine) != UC_ERR_OK) return false;
@@ -189,7 +268,16 @@ bool Run(Machine& m, const std::vector<char>& image) {
 
   uc_hook code = 0;
   uc_hook interrupt = 0;
-  uc_hook_add(uc, &code, UC_HOOK_CODE, reinterpret_cast<void*>(OnCode), &m, 1, 0);
+  if (m.Checked == 0) {
+    uc_hook_add(uc, &code, UC_HOOK_CODE, reinterpret_cast<void*>(OnCode), &m, 1, 0);
+  } else {
+    // The older classes are watched over the whole segment, the 386's only
+    // in the check, so that the rest of their run goes at the engine's speed.
+    const bool older = m.Class == Processor::I8086 || m.Class == Processor::I286;
+    const std::uint64_t end = older ? SegmentBase + 0xFFFF : m.Checked - 1;
+    uc_hook_add(uc, &code, UC_HOOK_CODE, reinterpret_cast<void*>(OnClassCode), &m,
+                SegmentBase + 0x100, end);
+  }
   uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), &m, 1, 0);
   const uc_err error = uc_emu_start(uc, SegmentBase + 0x100, MemorySize, 0, 0);
   if (error != UC_ERR_OK) m.Fault = uc_strerror(error);
@@ -242,20 +330,59 @@ int Check() {
   return failures == 0 ? 0 : 1;
 }
 
+// The image of a .COM program, or nothing when there is none at `path`.
+std::vector<char> ReadImage(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<char> image{std::istreambuf_iterator<char>(file), {}};
+  if (!file || image.empty() || image.size() > 0xFF00) {
+    std::cerr << "cannot read a .COM program from " << path << "\n";
+    return {};
+  }
+  return image;
+}
+
+// The program on an older processor's FLAGS (--processor).
+int RunAs(const std::string& name, const char* checked, const char* program, const char* to) {
+  Machine m;
+  if (name == "8086") {
+    m.Class = Processor::I8086;
+  } else if (name == "286") {
+    m.Class = Processor::I286;
+  } else if (name == "386") {
+    m.Class = Processor::I386;
+  } else if (name == "v86") {
+    m.Class = Processor::V86;
+  } else {
+    std::cerr << "no such processor class: " << name << "\n";
+    return 2;
+  }
+  m.Checked = SegmentBase + std::stoul(checked, nullptr, 16);
+  const std::vector<char> image = ReadImage(program);
+  if (image.empty()) return 2;
+  std::ofstream output(to, std::ios::binary);
+  m.Output = &output;
+  if (!Run(m, image)) {
+    std::cerr << "the emulator did not start\n";
+    return 2;
+  }
+  std::cout << "exit " << m.ExitCode << "\nwritten " << m.Written << "\nstopped "
+            << (m.Fault.empty() ? "by its end" : m.Fault) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--check") == 0) return Check();
+  if (argc == 6 && std::strcmp(argv[1], "--processor") == 0)
+    return RunAs(argv[2], argv[3], argv[4], argv[5]);
   if (argc < 3 || argc > 4) {
-    std::cerr << "usage: tonegen_dos_count PROGRAM.COM OUTPUT [PROFILE] | --check\n";
+    std::cerr << "usage: tonegen_dos_count PROGRAM.COM OUTPUT [PROFILE] | --check |\n"
+                 "       tonegen_dos_count --processor CLASS CHECKED PROGRAM.COM OUTPUT\n";
     return 2;
   }
-  std::ifstream file(argv[1], std::ios::binary);
-  const std::vector<char> image{std::istreambuf_iterator<char>(file), {}};
-  if (!file || image.empty() || image.size() > 0xFF00) {
-    std::cerr << "cannot read a .COM program from " << argv[1] << "\n";
-    return 2;
-  }
+  const std::vector<char> image = ReadImage(argv[1]);
+  if (image.empty()) return 2;
   std::ofstream output(argv[2], std::ios::binary);
   Machine m;
   m.Output = &output;

@@ -46,44 +46,43 @@ constexpr std::uint16_t StandardError = 2;
 constexpr std::uint8_t BreakVector = 0x23;
 constexpr std::uint8_t DeviceErrorVector = 0x24;
 
-std::uint32_t SavedBreak = 0;
-std::uint32_t SavedDeviceError = 0;
+// Bits of the device information word (IOCTL 4400h and 4401h).
+constexpr std::uint16_t ConsoleBits = 0x03;  // the console's input or its output
+constexpr std::uint16_t RawBit = 0x20;       // raw (binary) mode
+constexpr std::uint16_t DeviceBit = 0x80;    // a character device, not a file
 
-// AH=35h: interrupt vector `number`.
-std::uint32_t GetVector(std::uint8_t number) {
-  auto ax = static_cast<std::uint16_t>(0x3500u | number);
-  std::uint16_t segment = 0;
-  std::uint16_t offset = 0;
-  asm volatile(
-      "pushw %%es\n\t"
-      "int $0x21\n\t"
-      "movw %%es, %1\n\t"
-      "popw %%es"
-      : "+a"(ax), "=c"(segment), "=b"(offset)
-      :
-      : "memory");
-  return (std::uint32_t{segment} << 16) | offset;
-}
+// The device's information as the program found it, once the program has
+// set raw mode on it and so must give the device its own mode back.
+std::uint16_t DeviceMode = 0;
+bool RawModeSet = false;
 
-bool TakenOver = false;
-
-void PutOwnHandlers() {
-  SetVector(BreakVector, FarAddress(DosOnBreak));
-  SetVector(DeviceErrorVector, FarAddress(DosOnDeviceError));
-}
-
-// The break vector last: until then a Ctrl-C still reaches the program.
-void PutSystemHandlers() {
-  SetVector(DeviceErrorVector, SavedDeviceError);
-  SetVector(BreakVector, SavedBreak);
+// IOCTL 4401h: sets the device information of standard output. Only the
+// low byte can be set, and DOS wants the high byte 0.
+bool SetDeviceMode(std::uint16_t information) {
+  DosRegisters r{0x4401, StandardOutput, 0, static_cast<std::uint16_t>(information & 0xFFu)};
+  return !CallDos(r);
 }
 
 }  // namespace
 
+// IOCTL 4400h, "get device information", once at the start. A character
+// device other than the console is put in raw mode before the first
+// write: in DOS's cooked mode every 09h byte would go out as spaces and
+// every 1Ah byte would be dropped and reported as not taken, and DOS would
+// look for a Ctrl-C at every byte even with BREAK=OFF. The console keeps
+// its mode: the bytes on a screen do not matter, and in raw mode DOS with
+// BREAK=OFF would no longer see a Ctrl-C there, so a run to the screen
+// could not be stopped. Where DOS refuses the change, the run goes on in
+// the device's own mode.
 bool OsStdoutIsDevice() {
-  // IOCTL "get device information": bit 7 is set for a character device.
   DosRegisters r{0x4400, StandardOutput, 0, 0};
-  return !CallDos(r) && (r.Dx & 0x80u) != 0;
+  if (CallDos(r) || (r.Dx & DeviceBit) == 0) return false;
+  const std::uint16_t information = r.Dx;
+  if ((information & (ConsoleBits | RawBit)) == 0 && SetDeviceMode(information | RawBit)) {
+    DeviceMode = information;
+    RawModeSet = true;
+  }
+  return true;
 }
 
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
@@ -103,20 +102,21 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   return {0, DosErrorNumber(r.Ax, NoDeviceError)};
 }
 
+// The system's vectors are not kept: DOS keeps those that were in place
+// when the program started in its program segment prefix, and puts INT
+// 22h, 23h and 24h back from there as the program ends.
 void OsTakeOverNotices() {
-  SavedBreak = GetVector(BreakVector);
-  SavedDeviceError = GetVector(DeviceErrorVector);
-  PutOwnHandlers();
-  TakenOver = true;
+  SetVector(BreakVector, FarAddress(DosOnBreak));
+  SetVector(DeviceErrorVector, FarAddress(DosOnDeviceError));
 }
 
-// The program's handlers stay in place until OsExit, and what they record
-// from here on is not looked at, so a Ctrl-C or a device error can no
-// longer change how the run ends. Were the system's put back now, a Ctrl-C
-// during the report's write, or while the program's were put in place
-// again for it, would reach the system's break handler, which ends the
-// program with an exit code of its own and no report; and a device error
-// would ask the user.
+// The program's handlers stay in place to the end, AH=4Ch included, and
+// what they record from here on is not looked at, so a Ctrl-C or a device
+// error can no longer change how the run ends. Were the system's put back
+// before the end, a Ctrl-C during the report's write, or at the look for
+// one that DOS with BREAK=ON makes as AH=4Ch begins, would reach the
+// system's break handler, which ends the program with an exit code of its
+// own (0) and no report; and a device error would ask the user.
 void OsReleaseNotices() {}
 
 bool OsBreakPending() { return DosBreakSeen != 0; }
@@ -127,10 +127,9 @@ void OsWriteReport(const char* text, std::size_t length) {
   CallDos(r);
 }
 
+// The device gets its own mode back; the vectors come back with the end.
 void OsExit(int status) {
-  // The system's handlers come back as the last DOS calls before the end,
-  // the device-error handler first.
-  if (TakenOver) PutSystemHandlers();
+  if (RawModeSet) SetDeviceMode(DeviceMode);
   const auto ax = static_cast<std::uint16_t>(0x4C00u | (static_cast<unsigned>(status) & 0xFFu));
   asm volatile("int $0x21" : : "a"(ax));
   __builtin_unreachable();

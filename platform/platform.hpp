@@ -38,9 +38,10 @@ void OsTakeOverNotices();
 // it ends: a notice that arrives from then on cannot change the exit
 // status or end the process before OsExit. The system's own handling comes
 // back as it was where that leaves no gap before OsExit (POSIX holds the
-// signals pending). On DOS the system's handlers come back in OsExit, and
-// on Windows the program's console handler cannot be removed without such
-// a gap: the program's stay in place and change nothing.
+// signals pending). On DOS the system's handlers come back from the
+// program segment prefix as the program ends, and on Windows the program's
+// console handler cannot be removed without such a gap: the program's stay
+// in place and change nothing.
 void OsReleaseNotices();
 
 // Whether a console break has arrived since OsTakeOverNotices.

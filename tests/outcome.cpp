@@ -7,14 +7,19 @@
 #include "tests/complete_run.hpp"
 #include "tests/run_facts.hpp"
 
+void RecordRun(const std::string& prefix, int status, const std::string& report,
+               std::size_t written) {
+  std::string shown = report;
+  const std::size_t end = shown.rfind("\r\n");
+  if (end != std::string::npos) shown.replace(end, 2, "\\r\\n");
+  ::testing::Test::RecordProperty(prefix + "exit_status", status);
+  ::testing::Test::RecordProperty(prefix + "report_line", shown);
+  ::testing::Test::RecordProperty(prefix + "bytes_written", std::to_string(written));
+}
+
 void ExpectOutcome(const Outcome& expected, const CommandResult& run, const std::string& out) {
   const std::size_t kept = std::min(expected.Before.size(), out.size());
-  std::string report = run.Err;
-  const std::size_t end = report.rfind("\r\n");
-  if (end != std::string::npos) report.replace(end, 2, "\\r\\n");
-  ::testing::Test::RecordProperty("exit_status", run.Status);
-  ::testing::Test::RecordProperty("report_line", report);
-  ::testing::Test::RecordProperty("bytes_written", std::to_string(out.size() - kept));
+  RecordRun("", run.Status, run.Err, out.size() - kept);
 
   EXPECT_EQ(run.Status, expected.Status);
   EXPECT_EQ(run.Err,

@@ -17,6 +17,12 @@ struct Outcome {
   std::string Before = "";  // what the output held before the run, and keeps
 };
 
+// Keeps what a run measured in the test's record (--gtest_output), each
+// key after `prefix`: its exit status, its report line (with the CR LF
+// that ends it shown as \r\n) and the bytes it wrote.
+void RecordRun(const std::string& prefix, int status, const std::string& report,
+               std::size_t written);
+
 // Checks `run` and `out`, what its output got, against `expected`, and
 // keeps what was measured in the test's record (--gtest_output), so that a
 // table of the cases can be made from a run of the suite.

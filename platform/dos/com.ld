@@ -38,6 +38,8 @@ SECTIONS
 ASSERT(__image_end <= 0x7E00, "the program no longer loads in 32 KiB")
 ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which nothing would run")
 ASSERT(__stack_top <= 0xFFF0, "the program does not fit its 64 KiB segment")
+/* The start checks that DOS gave the program DosMemoryKiB (start.cpp). */
+ASSERT(__stack_top <= DosMemoryKiB * 1024, "the start checks for less memory than the program uses")
 /* The program's deepest calls take under 1 KiB of stack (measured with
    -fstack-usage: main, the blocks' writing, the oscillator or the end
    path, a few hundred bytes each at most); every buffer is in the bss.

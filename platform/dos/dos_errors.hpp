@@ -16,19 +16,23 @@ inline constexpr std::uint16_t DosFailOnDeviceError = 83;
 
 // The device-error handler was not called during the write.
 inline constexpr int NoDeviceError = -1;
+// The device-error code of a general failure, DOS's own catch-all.
+inline constexpr int GeneralFailureCode = 12;
 
 // `code` is the DOS error code of a refused write, not looked at when there
 // is `deviceError`: the device-error code (the low byte of DI) that the
 // device-error handler saw during the write, or NoDeviceError. A device
-// error gives 150 plus its code, whatever the write then gives back; so
-// does a DOS error that stands for one. The full disk is the short write.
+// error gives 150 plus its code, whatever the write then gives back, and
+// one whose code is past the room there is, 150 plus that of a general
+// failure: it is still a device error. A DOS error that stands for a device
+// error gives the same. The full disk is the short write.
 // Every other code is the error number as it comes, unless it cannot stand
 // for itself as an exit status.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a swap narrows, which -Wconversion reports
 constexpr int DosErrorNumber(std::uint16_t code, int deviceError) {
   if (deviceError != NoDeviceError) {
     const bool listed = deviceError >= 0 && deviceError <= DeviceErrorLast - DeviceErrorBase;
-    return listed ? DeviceErrorBase + deviceError : UnlistedErrorStatus;
+    return DeviceErrorBase + (listed ? deviceError : GeneralFailureCode);
   }
   if (code == DosDiskFull) return ShortWriteError;
   if (code >= DosWriteProtect && code <= DosGeneralFailure) {

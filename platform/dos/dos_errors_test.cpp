@@ -45,7 +45,8 @@ TEST(DosErrorNumber, AfterADeviceError) {
       {10, 160},  // write fault
       {12, 162},  // general failure
       {31, 181},  // the last code there is room for
-      {32, 28},  {255, 28},
+      {32, 162},  // past the room there is: a general failure
+      {0xB0, 162}, {255, 162},
   };
   for (const Case& c : cases) {
     for (const std::uint16_t code : {std::uint16_t{83}, std::uint16_t{5}, std::uint16_t{39}}) {

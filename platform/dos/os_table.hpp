@@ -1,16 +1,12 @@
 // The two tables of 65,536 bytes that the oscillator's walk draws from, on
 // MS-DOS: a whole segment each, the two after the program's own, which the
-// start's memory check has found free. FS and GS hold them, since nothing
+// start's memory check (DosMemoryKiB in start.cpp) has found free. FS and GS hold them, since nothing
 // else of the program or of DOS uses those two; g++ has no way to name
 // another segment in C++, so the accesses are written in assembly, as
 // instructions of a 386.
 #pragma once
 
 #include <cstdint>
-
-// The paragraphs of 16 bytes that the program needs, from its program
-// segment prefix on: its own 64 KiB segment and the tables' two.
-inline constexpr std::uint16_t OsTablesEndParagraph = 0x3000;
 
 // Puts the tables' segments, 1000h and 2000h paragraphs above the
 // program's, in FS and GS.

@@ -22,3 +22,7 @@ bool ShrinkToStack();
 std::uint16_t Allocate(std::uint16_t paragraphs);
 std::uint16_t LargestFree();
 void GiveBack(std::uint16_t segment);
+
+// Text for the tests' lines, put at `at`; each gives the place after it.
+char* PutText(char* at, const char* text);
+char* PutNumber(char* at, std::uint32_t number);

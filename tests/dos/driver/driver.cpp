@@ -6,12 +6,16 @@
 // The program's standard output goes to NAME.WAV and its standard error to
 // NAME.ERR; NAME.LOG gets one line of "key=value" words. KIND is one fault
 // letter, after any of these:
-//   D  the IOCTL query of standard output says "character device"
+//   D  the IOCTL query of standard output says "character device", one
+//      that is not the console, in cooked mode (device information 0080h)
+//   C  the same for the console (80D3h: its input and output)
 //   Q  the IOCTL query of standard output fails
+//   U  the device refuses a change of its mode (IOCTL 4401h)
 //   Z  DI's high byte is 0 when the device-error handler is called, not
 //      0A5h (DOS leaves it undefined; the code is the low byte)
 //   W  from hand-over N on, a console break at every later DOS call of the
-//      program but its AH=4Ch: the program's way out
+//      program, the look that DOS with BREAK=ON makes as AH=4Ch begins
+//      included: the program's way out
 // The fault letters:
 //   N  no fault: the run as it is, with its calls counted
 //   R  hand-over N is refused with DOS error code VALUE
@@ -31,12 +35,18 @@
 //      left for the program
 // A hand-over is a write to handle 1. While the program runs, the break
 // and device-error vectors are the driver's stand-ins for the system's own
-// handling, which only count their calls; when the program calls AH=4Ch,
-// the driver looks at both vectors again, before DOS puts them back from
-// the program's segment prefix and so would hide a missing restore.
+// handling, which only count their calls; a break that reaches the
+// system's at AH=4Ch ends the program with 0, as the system's own does.
+// As a kernel does, the driver then puts INT 22h, 23h and 24h back from
+// the program's segment prefix, where DOS kept them when it started the
+// program; after the program, both vectors must be the stand-ins again.
+//
+// On a device (D, C) the driver stands for the device as DOS drives it
+// (device.hpp); what reaches the device is NAME.WAV.
 #include <cstddef>
 #include <cstdint>
 
+#include "tests/dos/driver/device.hpp"
 #include "tests/dos/driver/dos_calls.hpp"
 #include "tests/dos/driver/interpose.hpp"
 
@@ -45,7 +55,8 @@ namespace {
 struct Case {
   char Name[9] = {};
   char Fault = 'N';
-  char Query = 0;  // 0: as DOS answers, 'D': a character device, 'Q': the query fails
+  char Query = 0;  // 0: as DOS answers, 'D', 'C': a character device, 'Q': the query fails
+  bool RefusesMode = false;
   bool DiHighZero = false;
   bool BreaksOnTheWayOut = false;
   std::uint32_t At = 0;
@@ -64,6 +75,9 @@ struct Seen {
   std::uint16_t ReturnedFar = 0;   // the break handler returned with RETF
   std::uint16_t WayOutBreaks = 0;  // breaks put into the calls after hand-over At
   std::uint16_t Memory = 0;        // the program's paragraphs, from its segment prefix
+  std::uint16_t ModeAtEnd = 0;     // the device's information when the program called AH=4Ch
+  bool Written = false;            // a hand-over has come
+  bool RawAtFirst = false;         // raw mode was on at the first hand-over
 };
 
 Case TheCase;
@@ -71,8 +85,7 @@ Seen TheRun;
 std::uint32_t SystemBreak = 0;
 std::uint32_t SystemDeviceError = 0;
 
-std::uint16_t Low16(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFFu); }
-void SetLow16(std::uint32_t& reg, std::uint16_t value) { reg = (reg & 0xFFFF0000u) | value; }
+DrvDevice TheDevice;
 
 // The command tail, from the program segment prefix: a length byte at 80h
 // and the text after it. The address is loaded by hand: to the compiler a
@@ -105,8 +118,10 @@ bool ParseCase(Case& c) {
   while (*at != '\0' && *at != ' ' && length < 8) c.Name[length++] = *at++;
   at = SkipSpaces(at);
   for (;; ++at) {
-    if (*at == 'D' || *at == 'Q') {
+    if (*at == 'D' || *at == 'C' || *at == 'Q') {
       c.Query = *at;
+    } else if (*at == 'U') {
+      c.RefusesMode = true;
     } else if (*at == 'Z') {
       c.DiHighZero = true;
     } else if (*at == 'W') {
@@ -157,38 +172,13 @@ void MeetBreak() {
 
 }  // namespace
 
-// The decision for each DOS call of the program, made inside the hook.
-extern "C" DrvAction DrvOnDos() {
-  const std::uint16_t ax = Low16(DrvCall.Eax);
-  const std::uint16_t bx = Low16(DrvCall.Ebx);
-  if ((ax >> 8) == 0x4C) {
-    TheRun.Exited = true;
-    // DS is the program's segment prefix; at offset 2, the segment past
-    // its memory.
-    TheRun.Memory = static_cast<std::uint16_t>(ReadFarWord(DrvCall.Ds, 2) - DrvCall.Ds);
-    TheRun.BreakBack = ReadVector(0x23) == SystemBreak;
-    TheRun.DeviceErrorBack = ReadVector(0x24) == SystemDeviceError;
-    return DrvPassOn;
-  }
-  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
-    MeetBreak();
-    ++TheRun.WayOutBreaks;
-  }
-  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'D') {
-    SetLow16(DrvCall.Edx, 0x0080);  // bit 7: a character device
-    return DrvAnswerNoCarry;
-  }
-  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'Q') {
-    SetLow16(DrvCall.Eax, 1);  // invalid function
-    return DrvAnswerCarry;
-  }
-  if ((ax >> 8) == 0x40 && bx == 2 && TheRun.Made && TheCase.Fault == 'X') {
-    MeetBreak();
-    return DrvPassOn;
-  }
-  if ((ax >> 8) != 0x40 || bx != 1) return DrvPassOn;
-  if (++TheRun.HandOvers != TheCase.At) return DrvPassOn;
+namespace {
 
+bool OnADevice() { return TheCase.Query == 'D' || TheCase.Query == 'C'; }
+
+// The fault of hand-over At: the action for the write, which a pass on
+// leaves to DOS, or to the device's cooked mode.
+DrvAction PutFault() {
   TheRun.Past = true;
   TheRun.Made = TheCase.Fault != 'N' && TheCase.Fault != 'M';
   switch (TheCase.Fault) {
@@ -219,23 +209,65 @@ extern "C" DrvAction DrvOnDos() {
   }
 }
 
+// AH=4Ch: with BREAK=ON, DOS looks for a break as the call begins, and a
+// break that reaches the system's handler there ends the program with 0.
+// Then, as DOS does, the vectors come back from the segment prefix (DS:
+// a .COM program's segment is its prefix): 22h at 0Ah, 23h at 0Eh, 24h at
+// 12h.
+void EndProgram() {
+  TheRun.Exited = true;
+  TheRun.ModeAtEnd = TheDevice.Information;
+  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
+    const std::uint16_t before = DrvSystemBreakCalls;
+    MeetBreak();
+    ++TheRun.WayOutBreaks;
+    if (DrvSystemBreakCalls != before) SetLow16(DrvCall.Eax, 0x4C00);
+  }
+  const std::uint16_t psp = DrvCall.Ds;
+  // At offset 2, the segment past the program's memory.
+  TheRun.Memory = static_cast<std::uint16_t>(ReadFarWord(psp, 2) - psp);
+  for (std::uint8_t vector = 0x22; vector <= 0x24; ++vector) {
+    const auto at = static_cast<std::uint16_t>(0x0A + 4 * (vector - 0x22));
+    WriteVector(vector,
+                (std::uint32_t{ReadFarWord(psp, static_cast<std::uint16_t>(at + 2))} << 16) |
+                    ReadFarWord(psp, at));
+  }
+}
+
+}  // namespace
+
+// The decision for each DOS call of the program, made inside the hook.
+extern "C" DrvAction DrvOnDos() {
+  const std::uint16_t ax = Low16(DrvCall.Eax);
+  const std::uint16_t bx = Low16(DrvCall.Ebx);
+  if ((ax >> 8) == 0x4C) {
+    EndProgram();
+    return DrvPassOn;
+  }
+  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
+    MeetBreak();
+    ++TheRun.WayOutBreaks;
+  }
+  if ((ax == 0x4400 || ax == 0x4401) && bx == 1 && OnADevice()) return AnswerIoctl(TheDevice, ax);
+  if (ax == 0x4400 && bx == 1 && TheCase.Query == 'Q') {
+    SetLow16(DrvCall.Eax, 1);  // invalid function
+    return DrvAnswerCarry;
+  }
+  if ((ax >> 8) == 0x40 && bx == 2 && TheRun.Made && TheCase.Fault == 'X') {
+    MeetBreak();
+    return DrvPassOn;
+  }
+  if ((ax >> 8) != 0x40 || bx != 1) return DrvPassOn;
+  if (!TheRun.Written) {
+    TheRun.Written = true;
+    TheRun.RawAtFirst = IsRaw(TheDevice);
+  }
+  const DrvAction action = ++TheRun.HandOvers == TheCase.At ? PutFault() : DrvPassOn;
+  const bool cooked = OnADevice() && !IsRaw(TheDevice);
+  return action == DrvPassOn && cooked ? WriteCooked(TheDevice) : action;
+}
+
 namespace {
-
-char* PutText(char* at, const char* text) {
-  while (*text != '\0') *at++ = *text++;
-  return at;
-}
-
-char* PutNumber(char* at, std::uint32_t number) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) *at++ = digits[--count];
-  return at;
-}
 
 char* PutField(char* at, const char* key, std::uint32_t value) {
   at = PutText(at, key);
@@ -299,6 +331,8 @@ std::int32_t RunProgram() {
 
   const std::uint16_t segment = CodeSegment();
   const ExecBlock block{0, Offset(EmptyTail), segment, 0x5C, segment, 0x6C, segment};
+  TheDevice.Information = TheCase.Query == 'C' ? 0x80D3 : 0x0080;
+  TheDevice.RefusesMode = TheCase.RefusesMode;
   const std::uint16_t taken = TheCase.Fault == 'M' ? LeaveOnly(TheCase.Value) : 0;
   DrvHookOn = 1;
   const std::int32_t exec = DrvExec("TONEGEN.COM", &block);
@@ -306,6 +340,8 @@ std::int32_t RunProgram() {
   if (taken != 0) GiveBack(taken);
 
   SetVector(0x21, savedDos);
+  TheRun.BreakBack = ReadVector(0x23) == SystemBreak;
+  TheRun.DeviceErrorBack = ReadVector(0x24) == SystemDeviceError;
   SetVector(0x23, savedBreak);
   SetVector(0x24, savedDeviceError);
   ForceDuplicate(savedOut, 1);
@@ -344,6 +380,9 @@ int main() {
   at = PutField(at, "far", TheRun.ReturnedFar);
   at = PutField(at, "way_out_breaks", TheRun.WayOutBreaks);
   at = PutField(at, "memory", TheRun.Memory);
+  at = PutField(at, "mode_sets", TheDevice.ModeSets);
+  at = PutField(at, "mode_end", TheRun.ModeAtEnd);
+  at = PutField(at, "raw_first", TheRun.RawAtFirst);
   at = PutText(at, "\r\n");
 
   char logPath[13];

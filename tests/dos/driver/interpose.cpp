@@ -131,6 +131,30 @@ DrvCallHandler:
     popl %ebp
     retl
 
+    # std::uint32_t DrvCallDos(std::uint32_t ax, std::uint32_t bx, std::uint32_t cx, std::uint32_t dx)
+    .globl DrvCallDos
+DrvCallDos:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movw 8(%ebp), %ax
+    movw 12(%ebp), %bx
+    movw 16(%ebp), %cx
+    movw 20(%ebp), %dx
+    pushfw
+    lcallw *%cs:DrvDosVector
+    movzwl %ax, %eax
+    jnc 1f
+    orl $0x10000, %eax
+1:
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl
+
     # std::int32_t DrvExec(const char* path, const void* block)
     # DOS 2 kept no register across EXEC, not even SS:SP; everything the
     # C++ code relies on is put back by hand.
@@ -185,6 +209,24 @@ std::uint16_t ReadFarWord(std::uint16_t segment, std::uint16_t offset) {
       : "r"(segment), "r"(std::uint32_t{offset})
       : "memory");
   return word;
+}
+
+void WriteVector(std::uint8_t number, std::uint32_t vector) {
+  const std::uint32_t at = 4u * number;
+  asm volatile(
+      "pushfw\n\t"
+      "cli\n\t"
+      "pushw %%es\n\t"
+      "pushw $0\n\t"
+      "popw %%es\n\t"
+      "movw %w1, %%es:(%0)\n\t"
+      "movw %w2, %%es:2(%0)\n\t"
+      "popw %%es\n\t"
+      "popfw"
+      :
+      : "r"(at), "r"(static_cast<std::uint16_t>(vector & 0xFFFFu)),
+        "r"(static_cast<std::uint16_t>(vector >> 16))
+      : "memory", "cc");
 }
 
 std::uint32_t ReadVector(std::uint8_t number) {

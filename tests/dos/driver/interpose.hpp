@@ -52,13 +52,26 @@ extern std::uint32_t DrvDosVector;
 std::uint16_t DrvCallHandler(std::uint32_t vector, std::uint32_t ax, std::uint32_t di);
 extern volatile std::uint16_t DrvReturnedFar;
 
+// Calls DOS itself, past the hook, with AX, BX, CX and DX as given and DS
+// the driver's segment; gives AX, with bit 16 set when DOS set the carry
+// flag. DrvOnDos may use it, since the program's call has not reached DOS.
+std::uint32_t DrvCallDos(std::uint32_t ax, std::uint32_t bx, std::uint32_t cx, std::uint32_t dx);
+
 // Runs the program (AX=4B00h) with the parameter block at `block`; gives
 // AX, and whether DOS refused, as a negative number.
 std::int32_t DrvExec(const char* path, const void* block);
 }
+
+// The low 16 bits of a register of DrvCall, and setting them alone.
+inline std::uint16_t Low16(std::uint32_t value) {
+  return static_cast<std::uint16_t>(value & 0xFFFFu);
+}
+inline void SetLow16(std::uint32_t& reg, std::uint16_t value) { reg = (reg & 0xFFFF0000u) | value; }
 
 // The word at segment:offset, anywhere in memory.
 std::uint16_t ReadFarWord(std::uint16_t segment, std::uint16_t offset);
 
 // The interrupt vector `number` as it is in the table: segment:offset.
 std::uint32_t ReadVector(std::uint8_t number);
+// Puts `vector` into the table as it is, with interrupts off.
+void WriteVector(std::uint8_t number, std::uint32_t vector);
