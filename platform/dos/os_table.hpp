@@ -1,9 +1,9 @@
 // The two tables of 65,536 bytes that the oscillator's walk draws from, on
 // MS-DOS: a whole segment each, the two after the program's own, which the
-// start's memory check (DosMemoryKiB in start.cpp) has found free. FS and GS hold them, since nothing
-// else of the program or of DOS uses those two; g++ has no way to name
-// another segment in C++, so the accesses are written in assembly, as
-// instructions of a 386.
+// start's memory check (DosMemoryKiB in start.cpp) has found free. FS and
+// GS hold them, since nothing else of the program or of DOS uses those
+// two; g++ has no way to name another segment in C++, so the accesses are
+// written in assembly, as instructions of a 386.
 #pragma once
 
 #include <cstdint>
