@@ -11,16 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/packages.hpp"
 #include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"
-#include "tests/shell.hpp"
 
 namespace {
-
-struct Entry {
-  std::string Name;
-  int Method = -1;  // 0 stored, 8 deflated
-};
 
 class DosPackage : public ::testing::Test {
  protected:
@@ -32,19 +27,11 @@ class DosPackage : public ::testing::Test {
     Dir = ScratchDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(Dir);
     ASSERT_TRUE(std::filesystem::create_directory(Dir)) << Dir;
-    const CommandResult listed = RunShell(
-        "python3 -c 'import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1]) as z:\n"
-        "  for i in z.infolist(): print(i.filename, i.compress_type)\n"
-        "  z.extractall(sys.argv[2])' '" TONEGEN_DOS_BUILD "/TONEGEN.ZIP' '" +
-        Dir + "'");
-    ASSERT_EQ(listed.Status, 0) << listed.Err;
-    std::istringstream lines(listed.Out);
-    for (Entry entry; lines >> entry.Name >> entry.Method;) Entries.push_back(entry);
+    ASSERT_TRUE(Unpack(TONEGEN_DOS_BUILD "/TONEGEN.ZIP", Dir, Entries));
   }
 
   std::string Dir;
-  std::vector<Entry> Entries;
+  std::vector<ZipEntry> Entries;
 };
 
 // An 8.3 name as DOS keeps it: up to eight capitals, digits or '_', and
@@ -62,49 +49,13 @@ bool IsDosName(const std::string& name) {
          plain(extension) && (dot == std::string::npos || !extension.empty());
 }
 
-// A text for DOS: printable ASCII in lines of at most 80 columns, each
-// ending in CR LF, the last one too.
-::testing::AssertionResult IsDosText(const std::string& text) {
-  if (text.empty()) return ::testing::AssertionFailure() << "empty";
-  std::size_t line = 1;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      if (i + 1 >= text.size() || text[i + 1] != '\n')
-        return ::testing::AssertionFailure() << "line " << line << ": CR without LF";
-      ++i;
-      ++line;
-      column = 0;
-    } else if (c == '\n') {
-      return ::testing::AssertionFailure() << "line " << line << ": LF without CR";
-    } else if (c < ' ' || c > '~') {
-      return ::testing::AssertionFailure() << "line " << line << ": byte " << int{c};
-    } else if (++column > 80) {
-      return ::testing::AssertionFailure() << "line " << line << ": more than 80 columns";
-    }
-  }
-  if (column != 0) return ::testing::AssertionFailure() << "the last line has no CR LF";
-  return ::testing::AssertionSuccess();
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 }  // namespace
 
 // The three files of a FreeDOS package, each where its tools look for it,
 // packed with a method that every DOS unzipper knows.
 TEST_F(DosPackage, HasFreeDosLayout) {
   std::vector<std::string> names;
-  for (const Entry& entry : Entries) {
+  for (const ZipEntry& entry : Entries) {
     names.push_back(entry.Name);
     EXPECT_TRUE(entry.Method == 0 || entry.Method == 8)
         << entry.Name << ": method " << entry.Method;
@@ -130,9 +81,9 @@ TEST_F(DosPackage, HoldsTheProgramAsBuilt) {
 // fields FreeDOS's package tools show.
 TEST_F(DosPackage, TextsAreForDos) {
   const std::string manual = ReadFile(Dir + "/DOC/TONEGEN/TONEGEN.TXT");
-  EXPECT_TRUE(IsDosText(manual)) << "DOC/TONEGEN/TONEGEN.TXT";
+  EXPECT_TRUE(IsCrLfText(manual)) << "DOC/TONEGEN/TONEGEN.TXT";
   const std::string lsm = ReadFile(Dir + "/APPINFO/TONEGEN.LSM");
-  ASSERT_TRUE(IsDosText(lsm)) << "APPINFO/TONEGEN.LSM";
+  ASSERT_TRUE(IsCrLfText(lsm)) << "APPINFO/TONEGEN.LSM";
 
   const std::vector<std::string> lines = LinesOf(lsm);
   ASSERT_GE(lines.size(), 3u);
