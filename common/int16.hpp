@@ -34,20 +34,3 @@ constexpr Int16 Mul(Int16 a, Int16 b) {
 
 // The low eight bits of v's two's-complement pattern.
 constexpr std::uint8_t LowByte(Int16 v) { return static_cast<std::uint8_t>(Bits(v) & 0xFFu); }
-
-// An Int16 carried in the top half of a 32-bit word whose bottom half is 0,
-// for loops that add many times a byte. Adding, subtracting or multiplying
-// such words modulo 2^32 leaves the bottom half 0 and works on the top half
-// modulo 65,536, exactly as Add, Sub and Mul do, and the sign is the word's
-// top bit, so neither the wrapping nor the sign costs an instruction.
-struct Wide16 {
-  std::uint32_t Word = 0;
-};
-
-constexpr Wide16 Widen(Int16 v) { return {static_cast<std::uint32_t>(Bits(v)) << 16u}; }
-constexpr Int16 Narrow(Wide16 w) { return FromBits(static_cast<std::uint16_t>(w.Word >> 16u)); }
-constexpr Wide16 Add(Wide16 a, Wide16 b) { return {a.Word + b.Word}; }
-constexpr Wide16 Sub(Wide16 a, Wide16 b) { return {a.Word - b.Word}; }
-constexpr Wide16 Mul(Wide16 a, std::uint32_t times) { return {a.Word * times}; }
-constexpr bool IsNegative(Wide16 w) { return (w.Word >> 31u) != 0; }
-constexpr bool operator==(Wide16 a, Wide16 b) { return a.Word == b.Word; }

@@ -16,7 +16,7 @@ volatile std::sig_atomic_t BreakSeen = 0;
 
 struct sigaction SavedInt, SavedPipe, SavedFileSize;
 
-void OnBreak(int /*signal*/) { BreakSeen = 1; }
+void OnSigint(int /*signal*/) { BreakSeen = 1; }
 
 // ENOSPC ends with 101, so no errno can end as UnlistedErrorStatus itself.
 static_assert(ENOSPC == UnlistedErrorStatus);
@@ -99,7 +99,7 @@ void OsTakeOverNotices() {
   sigaction(SIGINT, nullptr, &SavedInt);
   if (SavedInt.sa_handler != SIG_IGN) {
     struct sigaction onBreak {};
-    onBreak.sa_handler = OnBreak;  // no SA_RESTART: a break cuts the write off
+    onBreak.sa_handler = OnSigint;  // no SA_RESTART: a break cuts the write off
     sigemptyset(&onBreak.sa_mask);
     sigaction(SIGINT, &onBreak, nullptr);
   }

@@ -41,7 +41,7 @@ std::atomic<bool> Decided{false};
 // a write once the report is being written.
 std::atomic<int> InHandler{0};
 
-BOOL WINAPI OnBreak(DWORD event) {
+BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   ++InHandler;
   if (!Decided) {
@@ -82,7 +82,7 @@ void OsTakeOverNotices() {
   // A process started with Ctrl-C disabled keeps it so: the system does not
   // call any handler for CTRL_C_EVENT then, and adding ours does not change
   // that. Ctrl-Break, which cannot be disabled, still ends the run.
-  SetConsoleCtrlHandler(OnBreak, TRUE);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   // A vanished reader already shows as a failed write here; there is no
   // signal to put aside.
 }

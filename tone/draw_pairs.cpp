@@ -22,7 +22,7 @@ inline std::int8_t StepOfT(std::uint32_t t) {
   return static_cast<std::int8_t>(StepOfDraw(SeedOfT(t)));
 }
 
-// t's increment, for the generator's; see DrawPairs.
+// t's increment, for the generator's; see PairStep.
 std::uint32_t IncrementOfT(std::uint32_t multiplier, std::uint32_t increment) {
   return increment + ((multiplier + 1u) << 15u);
 }
@@ -51,7 +51,7 @@ void MakePaceSteps(const RandomSource& random) {
 
 }  // namespace
 
-DrawPairs PairDraws(const RandomSource& random) {
+PairStep MakeDrawTables(const RandomSource& random) {
   OsTablesOpen();
   const std::uint32_t m = Bits(random.Multiplier);
   const std::uint32_t j = IncrementOfT(m, Bits(random.Increment));
@@ -69,7 +69,7 @@ DrawPairs PairDraws(const RandomSource& random) {
   return {m * m, j * (m + 1u)};
 }
 
-std::uint16_t FirstDraw(const RandomSource& random) {
+std::uint16_t FirstT(const RandomSource& random) {
   const std::uint32_t m = Bits(random.Multiplier);
   return static_cast<std::uint16_t>(Shifted(random.Seed) * m +
                                     IncrementOfT(m, Bits(random.Increment)));

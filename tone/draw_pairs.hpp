@@ -14,9 +14,10 @@
 // (Shifted), which a draw reads as it is: if seed' = seed * M + I, then
 // t' = t * M + J with J = I + 32,768 * (1 - M), which is I + 32,768 *
 // (M + 1) modulo 65,536, since 32,768 * 2 * M is 0 there. Two steps are
-// t'' = t * M * M + J * (M + 1). The multiplier and increment of a
-// byte's two steps are carried in 32 bits, of which only the low 16 count.
-struct DrawPairs {
+// t'' = t * M * M + J * (M + 1): the step of the generator over a walking
+// byte's two draws, whose multiplier and increment are carried in 32 bits,
+// of which only the low 16 count.
+struct PairStep {
   std::uint32_t Multiplier;  // M * M
   std::uint32_t Increment;   // J * (M + 1)
 };
@@ -28,15 +29,17 @@ inline constexpr int SpanSteps = 0;
 inline constexpr int PaceSteps = 1;
 
 // Makes the tables for `random`'s multiplier, which must be odd, and its
-// increment, unless they were the last made; returns the generator of the
-// pairs.
-DrawPairs PairDraws(const RandomSource& random);
+// increment, unless they were the last made, and makes them reachable;
+// returns the generator's step over a byte's two draws.
+PairStep MakeDrawTables(const RandomSource& random);
 
 // The t of the first draw from `random`'s seed.
-std::uint16_t FirstDraw(const RandomSource& random);
+std::uint16_t FirstT(const RandomSource& random);
 
-// The seed after the pairs drawn, when `t` is the next first draw's, as
-// the source's seed.
+// The source's seed at the end of a walk by pairs, the one its last draw
+// left, from `t`, the t of the first draw that would come next. It takes
+// the generator one step back, so `random`'s multiplier must be odd: an
+// even one has no inverse modulo 65,536.
 Int16 SeedAfter(std::uint16_t t, const RandomSource& random);
 
 // The walk's steps for the byte's two draws from `t`, each read where it
@@ -45,6 +48,6 @@ inline Int16 SpanStepAt(std::uint16_t t) { return OsTableAt<SpanSteps>(t); }
 inline Int16 PaceStepAt(std::uint16_t t) { return OsTableAt<PaceSteps>(t); }
 
 // Moves `t` on to the next byte's first draw.
-inline void NextPair(const DrawPairs& pairs, std::uint16_t& t) {
-  t = static_cast<std::uint16_t>(t * pairs.Multiplier + pairs.Increment);
+inline void NextPair(const PairStep& pair, std::uint16_t& t) {
+  t = static_cast<std::uint16_t>(t * pair.Multiplier + pair.Increment);
 }

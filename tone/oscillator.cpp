@@ -2,9 +2,10 @@
 // read, one catch-up addition at a time: the form that the tests hold the
 // other to. StepBytes makes a whole run of bytes at once and is what the
 // program uses. It picks one of four regimes by the state at the start of
-// the run; the choice holds for the whole run, because what it rests on
-// (Steady and, while steady, Span, Pace and Direction) changes only between
-// blocks:
+// the run; the choice holds for the whole run, because the steps change
+// nothing it rests on: they leave Steady as it is, and while steady Span
+// and Pace too, and Direction turns at the bounds but never becomes 0 or
+// leaves 0:
 //
 // - Walking (Steady false): Span and Pace change with every byte
 //   (StepWalking, tone/walk.cpp).
@@ -22,11 +23,6 @@
 //   are stepped singly.
 //
 // The three steady regimes are those of StepSteadily (tone/steady.cpp).
-//
-// Each regime has one form for every system, one byte after another: a
-// 386 has no vector unit to run lanes of independent work side by side,
-// and on a host the walk's tables (tone/draw_pairs.hpp) gain more than
-// lanes did.
 #include "tone/oscillator.hpp"
 
 #include <cstdint>

@@ -16,5 +16,6 @@ std::uint8_t StepByte(ToneState& tone, RandomSource& random);
 
 // Fills `bytes` with what as many calls of StepByte would return, leaving
 // the state and the random source as those calls would: the form that the
-// program uses, at a fraction of the cost.
+// program uses, at a fraction of the cost. Direction must be -1, 0 or +1,
+// the only values the program gives it; with another the two may differ.
 void StepBytes(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes);

@@ -18,6 +18,36 @@
 
 namespace {
 
+// Steady, with Span and Pace positive, the level's movement repeats: each
+// byte costs Pace = whole * Span + rest, so it moves `whole` units, or one
+// more when what is left of the balance before spending (`unspent`) is
+// under `rest`; what is left stays within 0..Span-1. So does the movement
+// over any number of bytes, with that many times the pace. Everything
+// here fits an Int16: Span is 1..32,767 and Rest and `unspent` are below
+// it, and the level wraps as the catch-up's additions would.
+struct SteadyRule {
+  Int16 Span;
+  Int16 Rest;
+  Int16 Whole;  // the whole units, in the direction of travel
+  Int16 WholeAndOne;
+};
+
+inline SteadyRule RuleFor(int cost, int span, Int16 direction) {
+  const Int16 whole = Mul(FromBits(static_cast<std::uint16_t>(cost / span)), direction);
+  return {static_cast<Int16>(span), static_cast<Int16>(cost % span), whole, Add(whole, direction)};
+}
+
+// One byte by `rule`; or, by the rule for n times the pace, the level and
+// `unspent` after n bytes. Both outcomes are formed and one is chosen,
+// rather than branched to: the pattern of carries is regular but too long
+// to predict.
+inline Int16 Advance(const SteadyRule& rule, Int16& unspent, Int16 level) {
+  const bool carry = unspent < rule.Rest;
+  const auto kept = static_cast<Int16>(unspent - rule.Rest);
+  unspent = carry ? static_cast<Int16>(kept + rule.Span) : kept;
+  return Add(level, carry ? rule.WholeAndOne : rule.Whole);
+}
+
 // Adds `add` to each of the four bytes of `word` modulo 256, with no carry
 // from one byte into the next: the low seven bits of two bytes sum to at
 // most 254, within their byte, and each top bit is then the exclusive or

@@ -1,7 +1,7 @@
 // The rules of a step that the oscillator's block regimes share, each
 // written once: the catch-up's count and its additions made at once, the
-// spend, the turn at the bounds, a rate's walk, how far the level is from
-// the bound it heads for, and the rule of a steady level's movement.
+// spend, the turn at the bounds, a rate's walk and the draws it takes, and
+// how far the level is from the bound it heads for.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +43,12 @@ inline std::uint16_t CatchUpCounted(ToneState& tone) {
 // The step of -2..+2 that a draw gives a rate, from the seed the draw
 // leaves.
 inline Int16 StepOfDraw(Int16 seed) { return Sub(DrawnFrom(seed, 5), 2); }
+
+// The step that the next draw from `random` gives a rate.
+inline Int16 DrawStep(RandomSource& random) {
+  random.Seed = NextSeed(random, random.Seed);
+  return StepOfDraw(random.Seed);
+}
 
 // A rate after its walk's step; only an exact 0 is replaced, so that
 // neither rate ever becomes 0 and the catch-up always ends.
@@ -86,33 +92,4 @@ inline std::size_t BytesClearOfBound(const ToneState& tone, int most) {
     return SIZE_MAX;
   }
   return room > 0 ? static_cast<std::size_t>(room / most) : 0;
-}
-
-// Steady, with Span and Pace positive, the level's movement repeats: each
-// byte costs Pace = whole * Span + rest, so it moves `whole` units, or one
-// more when what is left of the balance before spending (`unspent`) is
-// under `rest`; what is left stays within 0..Span-1. So does the movement
-// over any number of bytes, with that many times the pace. Everything
-// here fits an Int16: Span is 1..32,767 and Rest and `unspent` are below
-// it, and the level wraps as the catch-up's additions would.
-struct SteadyRule {
-  Int16 Span;
-  Int16 Rest;
-  Int16 Whole;  // the whole units, in the direction of travel
-  Int16 WholeAndOne;
-};
-
-inline SteadyRule RuleFor(int cost, int span, Int16 direction) {
-  const Int16 whole = Mul(FromBits(static_cast<std::uint16_t>(cost / span)), direction);
-  return {static_cast<Int16>(span), static_cast<Int16>(cost % span), whole, Add(whole, direction)};
-}
-
-// One byte, or one lane's jump, by `rule`. Both outcomes are formed and
-// one is chosen, rather than branched to: the pattern of carries is
-// regular but too long to predict.
-inline Int16 Advance(const SteadyRule& rule, Int16& unspent, Int16 level) {
-  const bool carry = unspent < rule.Rest;
-  const auto kept = static_cast<Int16>(unspent - rule.Rest);
-  unspent = carry ? static_cast<Int16>(kept + rule.Span) : kept;
-  return Add(level, carry ? rule.WholeAndOne : rule.Whole);
 }

@@ -19,10 +19,11 @@
 
 namespace {
 
-// The generator of the walk's pairs, set as a walk begins. It is kept
-// here rather than passed down, so that the compiler may take its two
-// numbers from memory as operands where registers are few, as on a 386.
-DrawPairs Pairs{};
+// The generator's step over a byte's two draws, set as a walk begins. It
+// is kept here rather than passed down, so that the compiler may take its
+// two numbers from memory as operands where registers are few, as on a
+// 386.
+PairStep Pair{};
 
 // The catch-up additions that a byte makes as the rules make them before
 // it counts the rest.
@@ -39,16 +40,19 @@ inline bool CatchUpOnce(ToneState& w) {
   return false;
 }
 
-// Makes up to `additions` catch-up additions as the rules make them; says
-// whether the catch-up ended within them.
+// Makes one catch-up addition as the rules make it for each of
+// `Addition`, while the balance is negative; says whether the catch-up
+// ended within them.
 template <std::size_t... Addition>
-inline bool CatchUpLiterally(ToneState& w, std::index_sequence<Addition...> /*additions*/) {
+inline bool CatchUpEach(ToneState& w, std::index_sequence<Addition...> /*additions*/) {
   return ((static_cast<void>(Addition), CatchUpOnce(w)) || ...) || w.Balance >= 0;
 }
 
+// Makes up to `additions` catch-up additions as the rules make them; says
+// whether the catch-up ended within them.
 template <std::size_t additions>
 inline bool CatchUpLiterally(ToneState& w) {
-  return CatchUpLiterally(w, std::make_index_sequence<additions>{});
+  return CatchUpEach(w, std::make_index_sequence<additions>{});
 }
 
 // Spends for one byte and walks the rates by the byte's two draws from
@@ -57,7 +61,7 @@ inline void SpendAndWalk(ToneState& w, std::uint16_t& t) {
   Spend(w);
   w.Span = Walked(w.Span, SpanStepAt(t));
   w.Pace = Walked(w.Pace, PaceStepAt(t));
-  NextPair(Pairs, t);
+  NextPair(Pair, t);
 }
 
 // One byte, the catch-up's first `literal` additions made as the rules
@@ -130,8 +134,8 @@ inline bool StepToBound(ToneState& w, std::uint16_t& t, std::uint8_t*& at, std::
   draw = t;
 }
 
-// Walking and moving, the tests at the bounds are made only where the
-// level can reach a bound.
+// Walks by pairs: held, the bytes all alike; moving, the tests at the
+// bounds made only where the level can reach a bound.
 void WalkByPairs(ToneState& w, std::uint16_t& t, std::span<std::uint8_t> bytes) {
   if (w.Direction == 0) {
     HoldWalking(w, t, bytes.size());
@@ -161,14 +165,14 @@ void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> 
   // The seed after a walk by pairs is found through the inverse of the
   // multiplier, which an even one lacks. But an even multiplier settles
   // the seed on its own successor within 16 draws, 8 bytes, each draw
-  // fixing one more of its low bits; those bytes are stepped one draw at
-  // a time.
+  // fixing at least one more of its low bits; those bytes are stepped one
+  // draw at a time.
   while (!bytes.empty() && Bits(random.Multiplier) % 2 == 0 && !Settled(random)) {
     bytes.front() = MoveAndTurn(tone);
-    random.Seed = NextSeed(random, random.Seed);
-    tone.Span = Walked(tone.Span, StepOfDraw(random.Seed));
-    random.Seed = NextSeed(random, random.Seed);
-    tone.Pace = Walked(tone.Pace, StepOfDraw(random.Seed));
+    const Int16 spanStep = DrawStep(random);
+    const Int16 paceStep = DrawStep(random);
+    tone.Span = Walked(tone.Span, spanStep);
+    tone.Pace = Walked(tone.Pace, paceStep);
     bytes = bytes.subspan(1);
   }
   if (bytes.empty()) return;
@@ -176,8 +180,8 @@ void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> 
     WalkAlike(tone, bytes, StepOfDraw(random.Seed));
     return;
   }
-  Pairs = PairDraws(random);
-  std::uint16_t t = FirstDraw(random);
+  Pair = MakeDrawTables(random);
+  std::uint16_t t = FirstT(random);
   WalkByPairs(tone, t, bytes);
   random.Seed = SeedAfter(t, random);
 }

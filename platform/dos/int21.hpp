@@ -28,7 +28,8 @@ inline std::uint16_t Offset(const void* address) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(address));
 }
 
-inline std::uint16_t Offset(void (*handler)()) {
+// The address of one of the program's handlers in its segment.
+inline std::uint16_t CodeOffset(void (*handler)()) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
 }
 
@@ -40,7 +41,7 @@ inline std::uint16_t CodeSegment() {
 
 // segment:offset of one of the program's handlers, as an interrupt vector.
 inline std::uint32_t FarAddress(void (*handler)()) {
-  return (std::uint32_t{CodeSegment()} << 16) | Offset(handler);
+  return (std::uint32_t{CodeSegment()} << 16) | CodeOffset(handler);
 }
 
 // AH=25h: points interrupt `interrupt` at `handler`, a segment:offset.

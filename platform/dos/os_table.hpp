@@ -1,9 +1,13 @@
 // The two tables of 65,536 bytes that the oscillator's walk draws from, on
 // MS-DOS: a whole segment each, the two after the program's own, which the
 // start's memory check (DosMemoryKiB in start.cpp) has found free. FS and
-// GS hold them, since nothing else of the program or of DOS uses those
-// two; g++ has no way to name another segment in C++, so the accesses are
-// written in assembly, as instructions of a 386.
+// GS hold them: the compiler never uses those two (the build has no stack
+// protector and the program no thread-local data), an interrupt handler
+// gives back every register it does not answer in, and OsTablesOpen loads
+// them again as each block's walk begins, so a DOS call between blocks
+// could not leave them wrong either. g++ has no way to name another
+// segment in C++, so the accesses are written in assembly, as
+// instructions of a 386.
 #pragma once
 
 #include <cstdint>
