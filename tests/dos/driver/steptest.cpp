@@ -49,8 +49,10 @@ std::size_t FirstDifference(std::size_t count) {
 
 char* PutBits(char* at, Int16 value) { return PutNumber(at, Bits(value)); }
 
-// "wrong KIND NUMBER: LENGTH bytes, first difference at BYTE, from" and the
-// state's fields as 16-bit patterns.
+// "wrong KIND NUMBER: LENGTH bytes, first difference at BYTE, from" (BYTE
+// is LENGTH when the bytes are alike and the state after them is not) and
+// the starting state's fields as 16-bit patterns, in ToneState's order and
+// then RandomSource's.
 void SayWrong(const char* kind, unsigned number, std::size_t count, std::size_t byte,
               const Generator& g) {
   char line[200];
