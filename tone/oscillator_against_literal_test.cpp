@@ -32,15 +32,7 @@ std::string Describe(const Generator& g) {
 
 // Every field of both records.
 ::testing::AssertionResult SameState(const Generator& expected, const Generator& actual) {
-  const ToneState& e = expected.Tone;
-  const ToneState& a = actual.Tone;
-  const bool same = e.Level == a.Level && e.Balance == a.Balance && e.Span == a.Span &&
-                    e.Pace == a.Pace && e.Direction == a.Direction && e.Steady == a.Steady &&
-                    e.UpperBound == a.UpperBound && e.LowerBound == a.LowerBound &&
-                    expected.Random.Seed == actual.Random.Seed &&
-                    expected.Random.Multiplier == actual.Random.Multiplier &&
-                    expected.Random.Increment == actual.Random.Increment;
-  if (same) return ::testing::AssertionSuccess();
+  if (AlikeStates(expected, actual)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "\n  literal: " << Describe(expected) << "\n  shipped: " << Describe(actual);
 }

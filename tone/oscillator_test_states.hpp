@@ -31,6 +31,16 @@ constexpr Generator State(Int16 level, Int16 balance, Int16 span, Int16 pace, In
   return g;
 }
 
+// Every field of both records alike.
+constexpr bool AlikeStates(const Generator& a, const Generator& b) {
+  return a.Tone.Level == b.Tone.Level && a.Tone.Balance == b.Tone.Balance &&
+         a.Tone.Span == b.Tone.Span && a.Tone.Pace == b.Tone.Pace &&
+         a.Tone.Direction == b.Tone.Direction && a.Tone.Steady == b.Tone.Steady &&
+         a.Tone.UpperBound == b.Tone.UpperBound && a.Tone.LowerBound == b.Tone.LowerBound &&
+         a.Random.Seed == b.Random.Seed && a.Random.Multiplier == b.Random.Multiplier &&
+         a.Random.Increment == b.Random.Increment;
+}
+
 // `start`, walking with the random source `random`.
 constexpr Generator Walking(Generator start, const RandomSource& random) {
   start.Random = random;

@@ -31,15 +31,6 @@ unsigned SweptRuns = 0;
 unsigned Wrong = 0;
 constexpr unsigned LinesOfWrongRuns = 20;
 
-bool SameState(const Generator& a, const Generator& b) {
-  return a.Tone.Level == b.Tone.Level && a.Tone.Balance == b.Tone.Balance &&
-         a.Tone.Span == b.Tone.Span && a.Tone.Pace == b.Tone.Pace &&
-         a.Tone.Direction == b.Tone.Direction && a.Tone.Steady == b.Tone.Steady &&
-         a.Tone.UpperBound == b.Tone.UpperBound && a.Tone.LowerBound == b.Tone.LowerBound &&
-         a.Random.Seed == b.Random.Seed && a.Random.Multiplier == b.Random.Multiplier &&
-         a.Random.Increment == b.Random.Increment;
-}
-
 // The first byte at which the two forms differ, or `count`.
 std::size_t FirstDifference(std::size_t count) {
   std::size_t at = 0;
@@ -78,7 +69,7 @@ void Compare(const char* kind, unsigned number, const Generator& start, std::siz
   Generator block = start;
   StepBytes(block.Tone, block.Random, std::span<std::uint8_t>(Block, count));
   const std::size_t byte = FirstDifference(count);
-  if (byte == count && SameState(literal, block)) return;
+  if (byte == count && AlikeStates(literal, block)) return;
   if (Wrong++ < LinesOfWrongRuns) SayWrong(kind, number, count, byte, start);
 }
 
