@@ -3,12 +3,13 @@
 // tables in the segments after the program's (platform/dos/os_table.hpp):
 // the edge states and the sweep of random states that the host's tests
 // run (tone/oscillator_test_states.hpp), each compared byte for byte and
-// in every field of the state after it. The edge states run for shorter
-// lengths than on the host: some make the literal form catch up 32,768
-// times a byte, some 6 instructions each on DOS, so that the host's
-// lengths would take DOSBox a minute; the sweep's lengths are the host's. Writes one line for each
-// of the first wrong runs and a last line with the counts to standard output; ends with 0 when
-// every run is right, 1 otherwise.
+// in every field of the state after it. The sweep runs as on the host;
+// the edge states run for shorter lengths, since some make the literal
+// form catch up 32,768 times a byte, about 6 instructions each here: the
+// host's lengths would take 7,000 million instructions, 7 times the rest.
+// Writes one line for each of the first wrong runs and a last line with
+// the counts to standard output; ends with 0 when every run is right, 1
+// otherwise.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
