@@ -1,11 +1,14 @@
 // The block form of the oscillator, StepBytes, against the literal form of
 // its rules, StepByte: over the whole run, over edge states that the run
-// never reaches, and over a sweep of random states.
+// never reaches, and over two sweeps of random states. The edge states
+// and the second sweep are tone/oscillator_test_states.hpp's, which the
+// DOS build's test program runs too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -13,13 +16,9 @@
 
 #include "tone/block_events.hpp"
 #include "tone/oscillator.hpp"
+#include "tone/oscillator_test_states.hpp"
 
 namespace {
-
-struct Generator {
-  ToneState Tone;
-  RandomSource Random;
-};
 
 std::string Describe(const Generator& g) {
   std::ostringstream text;
@@ -33,15 +32,7 @@ std::string Describe(const Generator& g) {
 
 // Every field of both records.
 ::testing::AssertionResult SameState(const Generator& expected, const Generator& actual) {
-  const ToneState& e = expected.Tone;
-  const ToneState& a = actual.Tone;
-  const bool same = e.Level == a.Level && e.Balance == a.Balance && e.Span == a.Span &&
-                    e.Pace == a.Pace && e.Direction == a.Direction && e.Steady == a.Steady &&
-                    e.UpperBound == a.UpperBound && e.LowerBound == a.LowerBound &&
-                    expected.Random.Seed == actual.Random.Seed &&
-                    expected.Random.Multiplier == actual.Random.Multiplier &&
-                    expected.Random.Increment == actual.Random.Increment;
-  if (same) return ::testing::AssertionSuccess();
+  if (AlikeStates(expected, actual)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "\n  literal: " << Describe(expected) << "\n  shipped: " << Describe(actual);
 }
@@ -65,17 +56,6 @@ void ExpectSameSteps(const Generator& start, std::size_t count) {
   EXPECT_TRUE(SameState(literal, block)) << count << " bytes from " << Describe(start);
 }
 
-Generator State(Int16 level, Int16 balance, Int16 span, Int16 pace, Int16 direction, bool steady) {
-  Generator g;
-  g.Tone.Level = level;
-  g.Tone.Balance = balance;
-  g.Tone.Span = span;
-  g.Tone.Pace = pace;
-  g.Tone.Direction = direction;
-  g.Tone.Steady = steady;
-  return g;
-}
-
 }  // namespace
 
 // The run as the program makes it, a block at a time, against the literal
@@ -97,81 +77,21 @@ TEST(AgainstLiteral, CompleteRun) {
   }
 }
 
+// Each edge state as it is, walking with each source at a fixed point
+// and with each of the run's multipliers with another increment, for
+// each of the lengths.
 TEST(AgainstLiteral, EdgeStates) {
-  // Random sources at a fixed point, so that every draw of 5 is the same
-  // and Span and Pace move by the same step with every byte: 5300's fixed
-  // point draws 0 (a step of -2), 4530's 1, 5146's 3 and 4992's 4; with
-  // multiplier 1 and increment 0 every seed is fixed, and this one draws 2.
-  const RandomSource alikeWalks[] = {{-10243, 5300, 13849},
-                                     {8983, 4530, 13849},
-                                     {FromBits(36351), 5146, 13849},
-                                     {23961, 4992, 13849},
-                                     {-32766, 1, 0}};
-  std::vector<Generator> states = {
-      State(0, 0, 17, 3, 1, true),               // the start
-      State(0, -5, -1, 1, 1, true),              // 32,764 additions in one step
-      State(0, -32768, 1, 1, 1, true),           // 32,768 additions, the level wraps
-      State(0, -1, -32768, 3, 1, true),          // the first addition wraps
-      State(100, -32768, -1, 1, -1, true),       // the longest wrap downward
-      State(100, -1, 32767, 32767, 1, true),     // Pace a whole Span
-      State(0, 10, 3, 30, 1, true),              // Pace a whole number of Spans
-      State(0, 0, 7, 100, -1, true),             // more than two additions a byte
-      State(31990, 0, 5, 17, 1, true),           // reaches the top
-      State(-31990, 0, 5, 17, -1, true),         // reaches the bottom
-      State(32000, 0, 1, 1, 1, true),            // on the bound, not past it
-      State(32001, 0, 1, 1, 1, true),            // past the top: turns at once
-      State(-32001, 0, 1, 1, -1, true),          // past the bottom: turns at once
-      State(32767, 0, 1, 1, -1, true),           // wrapped, falling from the top
-      State(-32768, 0, 1, 1, 1, true),           // wrapped, rising from the bottom
-      State(30000, 0, 1, 32767, 1, true),        // one step overshoots and wraps
-      State(-13835, 0, 17, 3, 0, true),          // held
-      State(-13835, 32767, 17, 3, 0, true),      // held, balance high
-      State(-13835, -32768, 1, 32767, 0, true),  // held, balance low
-      State(5, 32000, 142, -142, 1, true),       // negative pace: wraps the balance
-      State(5, 0, 1, -32768, -1, true),          // the most negative pace
-      State(32001, 0, 142, -142, 1, true),       // past the top with no catch-up
-      State(5, 100, -33, 48, 1, true),           // negative span
-      State(5, -100, -3, -5, 1, true),           // both negative
-      State(5, 32767, -1, -1, 0, true),          // both negative, held
-      State(5, 0, 17, 3, 1, false),              // the walk
-      State(5, -7, 2, 2, 1, false),              // the walk crosses 0
-      State(5, 0, -32767, 32767, 1, false),      // the walk wraps Span and Pace
-      State(5, 0, 32767, -32768, -1, false),
-      State(32001, -300, 1, 100, 1, false),  // the walk past a bound
-      State(7, -1, 1, 1, 1, false),          // Span and Pace 1: a step of -1 keeps them so
-      State(7, -1, 1, 5, 1, false),          // only Span kept at 1
-      State(7, -7232, -30000, 7, 1, false),  // one addition, which wraps
-      // One addition a byte while Pace walks down to 0 and is replaced:
-      // with a step of -1, Balance + Span stays 0 and Pace goes 10..1, 0;
-      // with a step of -2, Pace goes 20..2, 0.
-      State(7, -11, 11, 10, 1, false),
-      State(7, -12, 21, 20, 1, false),
-  };
-  const std::size_t stateCount = states.size();
-  for (std::size_t i = 0; i < stateCount; ++i) {
-    for (const RandomSource& alike : alikeWalks) {
-      ASSERT_EQ(NextSeed(alike, alike.Seed), alike.Seed);
-      Generator walking = states[i];
-      walking.Random = alike;
-      walking.Tone.Steady = false;
-      states.push_back(walking);
-    }
+  for (const RandomSource& alike : AlikeWalks) ASSERT_EQ(NextSeed(alike, alike.Seed), alike.Seed);
+  std::vector<Generator> states(std::begin(EdgeStates), std::end(EdgeStates));
+  for (const Generator& edge : EdgeStates) {
+    for (const RandomSource& alike : AlikeWalks) states.push_back(Walking(edge, alike));
   }
-  // Multipliers of the run with increments other than the run's, which a
-  // form that treats the run's multipliers apart must tell from the run's.
-  const RandomSource otherIncrements[] = {
-      {13, 5377, 1}, {13, 5377, 13851}, {-700, 4915, 0}, {32767, 4145, -13849}};
-  for (std::size_t i = 0; i < stateCount; ++i) {
-    for (const RandomSource& other : otherIncrements) {
-      Generator walking = states[i];
-      walking.Random = other;
-      walking.Tone.Steady = false;
-      states.push_back(walking);
-    }
+  for (const Generator& edge : EdgeStates) {
+    for (const RandomSource& other : OtherIncrements) states.push_back(Walking(edge, other));
   }
+  ASSERT_EQ(states.size(), EdgeStateCount);
   for (const Generator& start : states) {
-    for (const std::size_t count : {0u, 1u, 2u, 3u, 17u, 1020u, 2500u})
-      ExpectSameSteps(start, count);
+    for (const std::size_t count : EdgeLengths) ExpectSameSteps(start, count);
   }
 }
 
@@ -212,5 +132,18 @@ TEST(AgainstLiteral, RandomStates) {
     }
     ExpectSameSteps(g, numbers() % 1100);
     if (HasFailure()) break;
+  }
+}
+
+// The sweep that the DOS build's test program runs, group by group.
+TEST(AgainstLiteral, SweptStates) {
+  Sweep sweep;
+  for (unsigned group = 0; group < SweptSources; ++group) {
+    const RandomSource random = SweptSource(sweep);
+    for (unsigned i = 0; i < SweptStatesEach; ++i) {
+      const Generator start = SweptState(sweep, random);
+      ExpectSameSteps(start, SweptLength(sweep));
+      if (HasFailure()) return;
+    }
   }
 }

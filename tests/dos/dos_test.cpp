@@ -1,7 +1,8 @@
 // TONEGEN.COM under DOSBox, headless, as a DOS user runs it: complete
 // runs to a file and to NUL, a real full disk, and the batch file of its
 // manual; and the block copies of the DOS build, run where they are built
-// for. The failure paths are driver_test.cpp's.
+// for, and the oscillator's block form against its literal form as the DOS
+// build compiles them. The failure paths are driver_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"
 #include "tests/shell.hpp"
+#include "tone/oscillator_test_states.hpp"
 
 // The byte-exact file, and ERRORLEVEL 0.
 TEST_F(UnderDosBox, CompleteRunToAFile) {
@@ -71,6 +73,21 @@ TEST_F(UnderDosBox, MemoryFunctions) {
   for (const std::string& line : SaveErrorLevel("STATUS.TXT")) lines.push_back(line);
   ASSERT_EQ(RunDosBox(lines), 0);
   EXPECT_EQ(ReadFile(Dir + "/MEMTEST.TXT"), "cases, wrong: 1792 0 0\r\n");
+  EXPECT_EQ(ReadFile(Dir + "/STATUS.TXT"), "exit 0\r\n");
+}
+
+// StepBytes against StepByte as the DOS build compiles them, the walk's
+// tables in the segments after the program's, run in DOS by STEPTEST.COM
+// (tests/dos/driver/steptest.cpp): every edge state, as it is and walking
+// with each source, for 6 lengths, and every state of the sweep, the
+// host's tests' own (tone/oscillator_test_states.hpp).
+TEST_F(UnderDosBox, BlockFormAgainstTheLiteralStep) {
+  std::vector<std::string> lines = {"STEPTEST > STEPTEST.TXT"};
+  for (const std::string& line : SaveErrorLevel("STATUS.TXT")) lines.push_back(line);
+  ASSERT_EQ(RunDosBox(lines), 0);
+  EXPECT_EQ(ReadFile(Dir + "/STEPTEST.TXT"),
+            "edge runs " + std::to_string(EdgeStateCount * 6) + ", swept runs " +
+                std::to_string(SweptSources * SweptStatesEach) + ", wrong 0\r\n");
   EXPECT_EQ(ReadFile(Dir + "/STATUS.TXT"), "exit 0\r\n");
 }
 

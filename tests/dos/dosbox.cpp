@@ -82,7 +82,7 @@ int UnderDosBox::RunDosBox(const std::vector<std::string>& lines, const std::str
   const std::string build = TONEGEN_DOS_BUILD;
   const CommandResult run = RunShell(
       "cd '" + Dir + "' && cp '" + build + "/TONEGEN.COM' '" + build + "/TESTDRV.COM' '" + build +
-      "/MEMTEST.COM' . && " + wrap +
+      "/MEMTEST.COM' '" + build + "/STEPTEST.COM' . && " + wrap +
       " env HOME=\"$PWD\" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 240 '" TONEGEN_DOSBOX
       "' -conf dosbox.conf -c \"mount c $PWD\" " +
       mounts + " -c c: -c \"call RUN.BAT\" -c exit > dosbox.log 2>&1; echo $?");

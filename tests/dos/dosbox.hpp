@@ -23,8 +23,8 @@ class UnderDosBox : public ::testing::Test {
   void SetUp() override;
 
   // Runs RUN.BAT, made of `lines`, in DOSBox with the test's folder as C:
-  // and the DOS build's programs (TONEGEN.COM, TESTDRV.COM, MEMTEST.COM)
-  // copied into it. `wrap` is put before the command, for a case that
+  // and the DOS build's programs (TONEGEN.COM, TESTDRV.COM, MEMTEST.COM,
+  // STEPTEST.COM) copied into it. `wrap` is put before the command, for a case that
   // runs DOSBox in a namespace of its own; `mounts` are DOSBox commands
   // before the batch. Gives DOSBox's exit status. The session is bounded
   // by timeout -s KILL, since DOSBox ignores SIGTERM.

@@ -88,7 +88,13 @@ struct DriverCase {
   int Status;               // the exit code the case must end with
   std::uint16_t Count = 0;  // what DOS takes after a device error (DeviceErrorShort)
   unsigned More = Nothing;  // Also's flags
+  // The paragraphs the driver leaves the program when the fault is not
+  // Memory (which leaves Value); 0: all the free memory but the guard.
+  std::uint16_t Memory = 0;
 };
+
+// The paragraphs the driver leaves the program.
+std::uint16_t MemoryOf(const DriverCase& c) { return c.Kind == Fault::Memory ? c.Value : c.Memory; }
 
 bool OnADevice(const DriverCase& c) { return c.To == Output::Device || c.To == Output::Console; }
 
@@ -127,7 +133,8 @@ std::string CookedBytes(const std::string& bytes) {
 // The device information word, as the driver's device starts with it.
 int DeviceInformation(const DriverCase& c) { return c.To == Output::Console ? 0x80D3 : 0x0080; }
 
-// The driver's command line for the case: "TESTDRV NAME KIND AT VALUE COUNT".
+// The driver's command line for the case: "TESTDRV NAME KIND AT VALUE COUNT
+// MEMORY".
 std::string CommandOf(const DriverCase& c) {
   std::string kind;
   if (c.To == Output::Device) kind += 'D';
@@ -138,7 +145,7 @@ std::string CommandOf(const DriverCase& c) {
   if ((c.More & BreaksOnTheWayOut) != 0) kind += 'W';
   kind += static_cast<char>(c.Kind);
   return std::string("TESTDRV ") + c.Name + " " + kind + " " + std::to_string(c.At) + " " +
-         std::to_string(c.Value) + " " + std::to_string(c.Count);
+         std::to_string(c.Value) + " " + std::to_string(c.Count) + " " + std::to_string(c.Memory);
 }
 
 // The number, from 1, of the last byte of hand-over `at`: on a file 128
@@ -185,8 +192,9 @@ class UnderTheDriver : public UnderDosBox {
 // Runs the cases in one DOSBox session and checks each: the exit code, the
 // line on the console, the exact prefix, and what the driver saw: the
 // fault made at its hand-over, AH=4Ch called, both vectors back after the
-// program, the system's own handling never called, and on a device, raw
-// mode from the first write to the end, then the device's own mode back.
+// program, the system's own handling never called, the guard after the
+// program's memory and DOS's chain of arenas untouched, and on a device,
+// raw mode from the first write to the end, then the device's own mode back.
 void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
   ASSERT_EQ(CompleteRun().size(), FileLength);
   std::vector<std::string> lines;
@@ -225,6 +233,10 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     EXPECT_EQ(seen["device_error_back"], "1") << "INT 24h not the system's after the program";
     EXPECT_EQ(seen["system_break"], "0");
     EXPECT_EQ(seen["system_device_error"], "0");
+    EXPECT_EQ(seen["guard_set"], "1") << "the driver could not put the guard after the program";
+    EXPECT_EQ(seen["guard_intact"], "1")
+        << "the program wrote past its memory, into the guard or its header";
+    EXPECT_EQ(seen["arenas_intact"], "1") << "DOS's chain of arenas changed in the run";
     if (OnADevice(c)) {
       EXPECT_EQ(seen["raw_first"], raw ? "1" : "0") << "the mode at the first write";
       EXPECT_EQ(seen["mode_sets"], raw ? "2" : "0") << "raw mode set, and the device's own back";
@@ -233,8 +245,8 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     if (MeetsADeviceError(c)) {
       EXPECT_EQ(seen["answer"], "3") << "the device error not answered Fail";
     }
-    if (c.Kind == Fault::Memory) {
-      EXPECT_EQ(seen["memory"], std::to_string(c.Value)) << "not the memory the case leaves";
+    if (MemoryOf(c) != 0) {
+      EXPECT_EQ(seen["memory"], std::to_string(MemoryOf(c))) << "not the memory the case leaves";
     }
     if (c.Kind == Fault::Break || c.Kind == Fault::RefusedThenBreakInReport ||
         (c.More & BreaksOnTheWayOut) != 0) {
@@ -356,23 +368,26 @@ TEST_F(UnderTheDriver, BreaksOnTheWayOut) {
 // Runs to the end of the file, each in a session of its own so that they
 // run side by side: the last full hand-over, the 44 bytes that end the run,
 // a break during those, and runs without a fault, whose vectors must be
-// back too.
+// back too. Those that end near the end of the run are left only the
+// memory the program needs, as the guard after it shows that the walk's
+// tables stay in it.
 TEST_F(UnderTheDriver, LastFullHandOverRefused) {
-  RunCases({{"L01", File, Refused, FinalHandOver - 1, 5, 5}});
+  RunCases({{"L01", File, Refused, FinalHandOver - 1, 5, 5, 0, Nothing, NeededParagraphs}});
 }
 TEST_F(UnderTheDriver, FinalHandOverRefused) {
-  RunCases({{"L02", File, Refused, FinalHandOver, 6, 6}});
+  RunCases({{"L02", File, Refused, FinalHandOver, 6, 6, 0, Nothing, NeededParagraphs}});
 }
 TEST_F(UnderTheDriver, BreakDuringTheFinalHandOver) {
-  RunCases({{"L03", File, Break, FinalHandOver, 0, 255}});
+  RunCases({{"L03", File, Break, FinalHandOver, 0, 255, 0, Nothing, NeededParagraphs}});
 }
+// All the free memory but the guard.
 TEST_F(UnderTheDriver, CompleteRunUnderTheDriver) { RunCases({{"L04", File, None, 0, 0, 0}}); }
-// Exactly the memory it needs is enough.
+// Exactly the memory it needs is enough, and the program keeps to it.
 TEST_F(UnderTheDriver, CompleteRunInTheLeastMemory) {
   RunCases({{"L05", File, Memory, 0, NeededParagraphs, 0}});
 }
 // The way out of a complete run, with a break at each of its DOS calls
 // after the last hand-over.
 TEST_F(UnderTheDriver, BreaksOnTheWayOutOfACompleteRun) {
-  RunCases({{"L06", File, None, FinalHandOver, 0, 0, 0, BreaksOnTheWayOut}});
+  RunCases({{"L06", File, None, FinalHandOver, 0, 0, 0, BreaksOnTheWayOut, NeededParagraphs}});
 }

@@ -59,6 +59,20 @@ void GiveBack(std::uint16_t segment) {
       : "memory");
 }
 
+std::uint16_t FirstArena() {
+  std::uint16_t first = 0;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movb $0x52, %%ah\n\t"
+      "int $0x21\n\t"
+      "movw %%es:-2(%%bx), %%bx\n\t"
+      "popw %%es"
+      : "=b"(first)
+      :
+      : "ax", "memory");
+  return first;
+}
+
 char* PutText(char* at, const char* text) {
   while (*text != '\0') *at++ = *text++;
   return at;

@@ -22,6 +22,9 @@ bool ShrinkToStack();
 std::uint16_t Allocate(std::uint16_t paragraphs);
 std::uint16_t LargestFree();
 void GiveBack(std::uint16_t segment);
+// The segment of the first arena header of DOS's chain of memory blocks,
+// from DOS's list of lists (AH=52h), the word before it.
+std::uint16_t FirstArena();
 
 // Text for the tests' lines, put at `at`; each gives the place after it.
 char* PutText(char* at, const char* text);

@@ -1,7 +1,7 @@
 // TESTDRV.COM: runs TONEGEN.COM once, as DOS would, with one fault of the
 // case's kind put into its calls, and writes down what it saw.
 //
-//   TESTDRV NAME KIND N VALUE [COUNT]
+//   TESTDRV NAME KIND N VALUE [COUNT [MEMORY]]
 //
 // The program's standard output goes to NAME.WAV and its standard error to
 // NAME.ERR; NAME.LOG gets one line of "key=value" words. KIND is one fault
@@ -33,6 +33,11 @@
 //      handle 2
 //   M  no fault, but only VALUE paragraphs (of 16 bytes) of memory are
 //      left for the program
+// MEMORY, when not 0, is the paragraphs left for the program in a case of
+// another letter; otherwise it gets all the free memory but the guard.
+// Its block is always followed by a guard of 64 KiB (arena.hpp), whose
+// pattern and arena header must be as they were when the program calls
+// AH=4Ch, and DOS's chain of arenas as it was once the program has ended.
 // A hand-over is a write to handle 1. While the program runs, the break
 // and device-error vectors are the driver's stand-ins for the system's own
 // handling, which only count their calls; a break that reaches the
@@ -46,6 +51,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tests/dos/driver/arena.hpp"
 #include "tests/dos/driver/device.hpp"
 #include "tests/dos/driver/dos_calls.hpp"
 #include "tests/dos/driver/interpose.hpp"
@@ -62,6 +68,7 @@ struct Case {
   std::uint32_t At = 0;
   std::uint16_t Value = 0;
   std::uint16_t Count = 0;
+  std::uint16_t Memory = 0;  // paragraphs left for the program, 0: all but the guard
 };
 
 struct Seen {
@@ -78,10 +85,14 @@ struct Seen {
   std::uint16_t ModeAtEnd = 0;     // the device's information when the program called AH=4Ch
   bool Written = false;            // a hand-over has come
   bool RawAtFirst = false;         // raw mode was on at the first hand-over
+  bool GuardSet = false;           // the guard was put right after the program's block
+  bool GuardIntact = false;        // at AH=4Ch, the guard held its pattern and its header
+  bool ArenasIntact = false;       // after the run, the chain of arenas was as before it
 };
 
 Case TheCase;
 Seen TheRun;
+DrvMemory TheMemory;
 std::uint32_t SystemBreak = 0;
 std::uint32_t SystemDeviceError = 0;
 
@@ -133,11 +144,14 @@ bool ParseCase(Case& c) {
   c.Fault = *at != '\0' ? *at++ : 'N';
   std::uint32_t value = 0;
   std::uint32_t count = 0;
+  std::uint32_t memory = 0;
   at = ReadNumber(at, c.At);
   at = ReadNumber(at, value);
-  ReadNumber(at, count);
+  at = ReadNumber(at, count);
+  ReadNumber(at, memory);
   c.Value = Low16(value);
   c.Count = Low16(count);
+  c.Memory = c.Fault == 'M' ? c.Value : Low16(memory);
   return length > 0;
 }
 
@@ -217,6 +231,7 @@ DrvAction PutFault() {
 void EndProgram() {
   TheRun.Exited = true;
   TheRun.ModeAtEnd = TheDevice.Information;
+  TheRun.GuardIntact = GuardHeld(TheMemory);
   if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
     const std::uint16_t before = DrvSystemBreakCalls;
     MeetBreak();
@@ -277,21 +292,6 @@ char* PutField(char* at, const char* key, std::uint32_t value) {
   return at;
 }
 
-// Takes all free memory but `left` paragraphs at its end, and a hole of
-// 4 KiB below it that DOS fills with the program's copy of the
-// environment (it takes the first block that fits for that, the largest
-// for a .COM program); gives the segment of what it took, or 0. A block
-// taken needs a paragraph of its own to say so.
-std::uint16_t LeaveOnly(std::uint16_t left) {
-  const std::uint16_t hole = Allocate(256);
-  const std::uint16_t largest = LargestFree();
-  const std::uint16_t taken = hole != 0 && largest > left + 1u
-                                  ? Allocate(static_cast<std::uint16_t>(largest - left - 1u))
-                                  : 0;
-  if (hole != 0) GiveBack(hole);
-  return taken;
-}
-
 struct ExecBlock {
   std::uint16_t Environment;  // 0: a copy of the driver's
   std::uint16_t TailOffset, TailSegment;
@@ -300,6 +300,10 @@ struct ExecBlock {
 };
 
 const char EmptyTail[] = {0, '\r'};
+
+// DOS's chain of arenas as the program was started, and after it.
+DrvArenas Before;
+DrvArenas After;
 
 // Runs TONEGEN.COM with handles 1 and 2 on the case's files and the hook
 // and the stand-ins in place; gives the exit code and how it ended (AH=4Dh)
@@ -333,11 +337,14 @@ std::int32_t RunProgram() {
   const ExecBlock block{0, Offset(EmptyTail), segment, 0x5C, segment, 0x6C, segment};
   TheDevice.Information = TheCase.Query == 'C' ? 0x80D3 : 0x0080;
   TheDevice.RefusesMode = TheCase.RefusesMode;
-  const std::uint16_t taken = TheCase.Fault == 'M' ? LeaveOnly(TheCase.Value) : 0;
+  TheRun.GuardSet = LeaveMemory(TheMemory, TheCase.Memory);
+  ReadArenas(Before);
   DrvHookOn = 1;
   const std::int32_t exec = DrvExec("TONEGEN.COM", &block);
   DrvHookOn = 0;
-  if (taken != 0) GiveBack(taken);
+  ReadArenas(After);
+  TheRun.ArenasIntact = SameArenas(Before, After);
+  GiveBackMemory(TheMemory);
 
   SetVector(0x21, savedDos);
   TheRun.BreakBack = ReadVector(0x23) == SystemBreak;
@@ -361,7 +368,7 @@ int main() {
   if (!ParseCase(TheCase) || !ShrinkToStack()) return 1;
   const std::int32_t ended = RunProgram();
 
-  char line[256];
+  char line[384];
   char* at = line;
   if (ended < 0) {
     at = PutText(at, "run=failed ");
@@ -383,6 +390,10 @@ int main() {
   at = PutField(at, "mode_sets", TheDevice.ModeSets);
   at = PutField(at, "mode_end", TheRun.ModeAtEnd);
   at = PutField(at, "raw_first", TheRun.RawAtFirst);
+  at = PutField(at, "guard_set", TheRun.GuardSet);
+  at = PutField(at, "guard_intact", TheRun.GuardIntact);
+  at = PutField(at, "arenas_intact", TheRun.ArenasIntact);
+  at = PutField(at, "arenas", After.Count);
   at = PutText(at, "\r\n");
 
   char logPath[13];

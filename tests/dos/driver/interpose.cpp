@@ -211,6 +211,17 @@ std::uint16_t ReadFarWord(std::uint16_t segment, std::uint16_t offset) {
   return word;
 }
 
+void WriteFarWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word) {
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w0, %%es\n\t"
+      "movw %w2, %%es:(%1)\n\t"
+      "popw %%es"
+      :
+      : "r"(segment), "r"(std::uint32_t{offset}), "r"(word)
+      : "memory");
+}
+
 void WriteVector(std::uint8_t number, std::uint32_t vector) {
   const std::uint32_t at = 4u * number;
   asm volatile(

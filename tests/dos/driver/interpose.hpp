@@ -68,8 +68,9 @@ inline std::uint16_t Low16(std::uint32_t value) {
 }
 inline void SetLow16(std::uint32_t& reg, std::uint16_t value) { reg = (reg & 0xFFFF0000u) | value; }
 
-// The word at segment:offset, anywhere in memory.
+// The word at segment:offset, anywhere in memory, and setting it.
 std::uint16_t ReadFarWord(std::uint16_t segment, std::uint16_t offset);
+void WriteFarWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word);
 
 // The interrupt vector `number` as it is in the table: segment:offset.
 std::uint32_t ReadVector(std::uint8_t number);
