@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/end_run.hpp"
 
 #include "common/status.hpp"

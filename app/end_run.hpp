@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way out of the program, for a complete run, a failure and a
 // console break alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tonegen: writes a fixed six-minute tone, synthesised by deterministic
 // pseudo-random rules, as a WAVE file to standard output.
 #include "app/end_run.hpp"

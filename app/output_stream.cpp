@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/output_stream.hpp"
 
 #include "common/status.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output as a plain byte stream: a 128-byte buffer on a file or a
 // pipe, one byte at a time on a character device. The stream never opens,
 // closes or reconfigures the descriptor it writes to, and it never ends the

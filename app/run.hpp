@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two parts of the run that write: the header, then the blocks. Each
 // ends the run through the one end path at the byte whose write stopped it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a .COM program for MS-DOS in an emulated 386 in real mode (the
 // Unicorn engine) and counts the instructions it executes, a rep-prefixed
 // string instruction once per iteration, as a processor executes it. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor that tonegen is measured against: the same write calls, of the
 // same sizes, to the same destination, from a buffer that is already
 // filled. It pays for nothing per byte, so no implementation of tonegen can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of generating the whole data stream, with no output: the block
 // form of the oscillator, which the program uses, against its literal,
 // one-addition-at-a-time form. Prints both rates and, at the end, how many

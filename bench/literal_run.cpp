@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A complete run of tonegen with the oscillator in its literal form: the
 // same header, the same block events and the same output stream and write
 // calls, with every data byte made by StepByte, one catch-up addition at a

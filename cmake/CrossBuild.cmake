@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The program cross-built for another system, for the tests that run it:
 #
 #   tonegen_cross_build(NAME

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A .COM program for MS-DOS from an executable target of the DOS toolchain
 # (cmake/dos-i386.cmake): the target links as an ELF file with the .COM
 # layout of platform/dos/com.ld, and objcopy takes its image out as NAME in

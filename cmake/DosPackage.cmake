@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # TONEGEN.ZIP in the build folder: the program as a FreeDOS package, with
 # its description (APPINFO\TONEGEN.LSM), the program (BIN\TONEGEN.COM) and
 # its manual for DOS (DOC\TONEGEN\TONEGEN.TXT), the texts with DOS line

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The hardening Debian builds its packages with: a position-independent
 # executable, the stack protector, _FORTIFY_SOURCE, and full RELRO with
 # immediate binding. Stack-clash and control-flow protection, which newer

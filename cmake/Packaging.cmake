@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, built with `cpack` in the build folder:
 # tonegen_<version>_<architecture>.deb, installing under /usr.
 

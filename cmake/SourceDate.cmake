@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The source's date, the one time that the build writes into what it makes
 # where a format stores a time (the Debian package's archives, the PE
 # header of tonegen.exe, the entries of the zip packages) or a date (the

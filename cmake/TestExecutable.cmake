@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One GoogleTest executable of the suite, and its cases as CTest tests:
 #
 #   tonegen_test_executable(NAME

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # tonegen-<version>-win64.zip in the build folder: the program for Windows
 # users, in a folder of the same name, with its manual for Windows
 # (packaging/windows/tonegen.txt) and the licence, both with CR LF line

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A zip package in the build folder, its entries in the order given:
 #
 #   tonegen_zip_package(TARGET

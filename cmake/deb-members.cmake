@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack after it has built the Debian package (CPACK_PACKAGE_FILES).
 # CPack gives the package's three members, debian-binary, control.tar.gz
 # and data.tar.gz, the modes that the umask gave the files it made them

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The toolchain for MS-DOS in real mode: Debian's own g++ and
 # g++-multilib, which supplies the 32-bit headers. Used by the "dos" preset:
 #   cmake --preset dos && cmake --build --preset dos

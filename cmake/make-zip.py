@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Packs a zip whose bytes follow from its entries alone (ZipPackage.cmake).
 
     make-zip.py --output ZIP --time SECONDS {--text|--binary} NAME=FILE...

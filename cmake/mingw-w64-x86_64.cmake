@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds tonegen.exe for 64-bit Windows with Debian's MinGW-w64
 # (g++-mingw-w64-x86-64). Used by the "windows" preset:
 #   cmake --preset windows && cmake --build --preset windows

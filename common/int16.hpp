@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's number type: a signed 16-bit integer whose addition,
 // subtraction and multiplication wrap modulo 65,536.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/int16.hpp"
 
 #include <gtest/gtest.h>

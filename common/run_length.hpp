@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's fixed shape: a 44-byte header, then 16,384 blocks of 1,020
 // data bytes. Everything that counts bytes or blocks takes it from here.
 #pragma once

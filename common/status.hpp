@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error numbers and exit statuses. The exit status of a run is its error
 // number: 0 after a complete run, otherwise the number of the first failure.
 #pragma once

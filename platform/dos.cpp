@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on MS-DOS, in real mode, through INT 21h. Standard
 // output is handle 1; the console break and device errors are the
 // program's own INT 23h and INT 24h handlers for the duration of the run.

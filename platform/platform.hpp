@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program needs of the operating system, and nothing more. One
 // source file per system implements these; the build picks it. No system
 // header is included here, so the rest of the program cannot reach past it.

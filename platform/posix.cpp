@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on POSIX systems. Standard output is descriptor 1 as
 // inherited, the console break is SIGINT, and a device fault is EIO.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/test_platform.hpp"
 
 #include <algorithm>

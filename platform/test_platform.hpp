@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform that the unit tests link in place of a system's: it keeps what is written,
 // refuses the writes a test asks it to, and turns the process end into an
 // exception that the test catches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on Windows. Standard output is the inherited
 // STD_OUTPUT_HANDLE, the console break is Ctrl-C and Ctrl-Break as console
 // control events, and the device-error notice is the system's critical-error

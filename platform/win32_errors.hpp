@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the Windows error code of a refused write becomes the program's error
 // number. It needs no system header, so the mapping is tested on any system;
 // platform/win32.cpp checks the codes below against the system's names.

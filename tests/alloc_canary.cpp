@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program that does what tonegen must not: it allocates and reads the
 // environment after its run has started. Run under the allocation probe, it
 // shows that the probe sees both, so that the probe's zero for tonegen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loaded into tonegen with LD_PRELOAD, this counts what the program asks of
 // the heap and of the environment once its run has started: every call of
 // the C allocation functions (operator new comes through malloc too) and

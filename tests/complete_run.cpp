@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/complete_run.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run cache: one complete run of the host binary ("$TONEGEN") per test
 // process, which the tests of partial runs compare their output with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the end-to-end suite's scripts call, named in the test process's
 // environment before any test runs: the binary under test as TONEGEN, and
 // the suite's probes and canary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary, run as a user runs it: the bytes of a complete run, and
 // how it hands them over on each kind of output.
 #include <gtest/gtest.h>

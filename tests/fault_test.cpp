@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fault suite: the real binary under real faults, one table of them,
 // grouped by what the run meets, with the output it writes into as a
 // column. Every case is checked the same way (tests/outcome.hpp): the exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/outcome.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run of the real binary ends, as a fault case expects it, and the
 // one check of it: the exit status, standard error (the one report line,
 // or nothing) and exactly which of the complete run's bytes the output got.

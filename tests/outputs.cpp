@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/outputs.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outputs a run of the real binary can write into, made by the test,
 // which then reads what came out.
 #pragma once

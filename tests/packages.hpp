@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of the zip packages share: unpacking one as a user's
 // unzipper would, and the rule for a text that DOS and Windows show as it
 // is.

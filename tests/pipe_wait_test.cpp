@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binary writing into a pipe that the test stops reading. The test
 // takes the first 1,000 bytes, then waits until the writer waits for room
 // (in write(2) on a blocking pipe; in poll(2) on a pipe its parent left

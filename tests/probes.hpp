@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host suites' stand-ins beneath the program, loaded with LD_PRELOAD:
 // the write probe (tests/write_probe.cpp) and the allocation probe
 // (tests/alloc_probe.cpp). Scripts find them as $WRITE_PROBE and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run of the real binary never does: read anything (argument,
 // environment, file or standard input), allocate once it has started, or
 // leave the signal dispositions other than it found them; and what valgrind

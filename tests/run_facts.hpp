@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The facts of a run that every suite holds its program to, whatever the
 // system: its lengths, its digest, how it hands its bytes over, the report
 // line of a failure; and the suites' one rule for a tool that is missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The suites' rule for a missing tool: which tools a script calls, and a
 // test that lacks one skips, naming it, or fails where the tools are
 // required.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/scratch.hpp"
 
 #include <unistd.h>

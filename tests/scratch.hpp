@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scratch folder that a test process works in, and the files in it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running scripts as a user would, through /bin/sh, so that a case can use
 // redirections, pipes and ulimit; and watching a script that was started.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loaded into tonegen with LD_PRELOAD by the end-to-end suite, this stands
 // between the program and the system's write(2). It reaches what strace
 // cannot: a fault at any call of a complete run (strace counts only to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tone/block_events.hpp"
 
 void EndBlock(ToneState& tone, RandomSource& random, Int16 blockNumber) {

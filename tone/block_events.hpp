@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chance events between blocks: re-roll pace and span, hold the level,
 // set it rising, switch the random walk, and drift the generator's
 // multiplier every 1,000 blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tone/block_events.hpp"
 #include "tone/oscillator.hpp"
 

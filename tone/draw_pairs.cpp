@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tables of a walking byte's two draws, made for the multiplier and
 // increment in force when the walk meets them. They are indexed by the t
 // of the byte's first draw, t1; the second draw's t is t1 * M + J. The

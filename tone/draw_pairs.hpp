@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A walking byte's two draws as one: the steps they give Span and Pace
 // depend only on the seed before them, so two tables made for the
 // generator's multiplier and increment give both, and two steps of the

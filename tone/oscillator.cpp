@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The oscillator in two forms. StepByte is the step exactly as its rules
 // read, one catch-up addition at a time: the form that the tests hold the
 // other to. StepBytes makes a whole run of bytes at once and is what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The oscillator: a level that moves by Pace/Span units per byte, turns
 // round at the bounds, and yields its low eight bits as the data byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block form of the oscillator, StepBytes, against the literal form of
 // its rules, StepByte: over the whole run, over edge states that the run
 // never reaches, and over two sweeps of random states. The edge states

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tone/oscillator.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The states from which the tests hold the oscillator's block form,
 // StepBytes, to its literal form, StepByte, in every build: edge states
 // that the run never reaches, and a sweep of random states from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The random source: a 16-bit linear congruential generator with a fixed
 // start, so that every run draws the same numbers. The oscillator's random
 // walk and the block events share the one instance; the order of their draws

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steady regimes. Moving, with Span and Pace positive, the rule's
 // carries repeat with a period of at most Span bytes, so past the first
 // period each byte is the one a period before it plus a fixed number, and

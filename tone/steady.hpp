@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The oscillator while steady: Span and Pace stay as they are.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of a step that the oscillator's block regimes share, each
 // written once: the catch-up's count and its additions made at once, the
 // spend, the turn at the bounds, a rate's walk and the draws it takes, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tone's state: the record that the oscillator's step, its block
 // regimes and the block events all act on.
 #pragma once

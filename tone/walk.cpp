@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walking regime: Span and Pace change with every byte, so each byte
 // is stepped as the rules read, one after another, the catch-up's first
 // Literal additions made as the rules make them and a longer one counted,

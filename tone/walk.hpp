@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The oscillator while Span and Pace random-walk with every byte.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk whose every draw is alike.
 #include "tone/walk_alike.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 44-byte RIFF/WAVE header that opens the file: unsigned 8-bit PCM,
 // mono, 44,100 samples per second, sized for the run's fixed length. A
 // constant table, written byte by byte through the output stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the outcome of a refused DOS write becomes the program's error
 // number. It needs no system header, so the mapping is tested on any
 // system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/dos_errors.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few INT 21h primitives that the DOS platform file and the DOS test
 // driver share: a DOS call through the four general registers, addresses
 // in the program's one segment, and setting an interrupt vector. A vector

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // memset, memcpy and memmove, which the compiler and the standard
 // library's algorithms call for block fills and copies: no C library is
 // linked on DOS. The names and parameters are the C library's. ES is the

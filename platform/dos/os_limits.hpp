@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program may spend of the system's resources on MS-DOS, where
 // code, data, buffers and stack share one 64 KiB segment. The build puts
 // this folder on the include path of the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two tables of 65,536 bytes that the oscillator's walk draws from, on
 // MS-DOS: a whole segment each, the two after the program's own, which the
 // start's memory check (DosMemoryKiB in start.cpp) has found free. FS and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start of a .COM program built with g++ -m16: DOS jumps to offset
 // 100h with CS, DS, ES and SS on the one segment and SP near its top.
 // The compiler's code uses the 386's 32-bit registers with 16-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program may spend of the system's resources, on systems with
 // memory to spare: POSIX and Windows. The build puts the folder of the
 // system's own os_limits.hpp on the include path of the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two tables of 65,536 bytes that the oscillator's walk draws from, on
 // systems with memory to spare: one array of the program's own, in which
 // the two entries of an index stand side by side, so that the walk's two

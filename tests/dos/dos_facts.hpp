@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What TONEGEN.COM is documented to do before its run begins (TONEGEN.TXT,
 // "WHAT IT NEEDS"), as the DOS tests expect it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TONEGEN.COM under DOSBox, headless, as a DOS user runs it: complete
 // runs to a file and to NUL, a real full disk, and the batch file of its
 // manual; and the block copies of the DOS build, run where they are built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/dos/dosbox.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests under DOSBox share: a session of Debian's dosbox,
 // headless, in a scratch folder of the test's own mounted as C:, running
 // a batch file; and the batch lines that keep an exit code.

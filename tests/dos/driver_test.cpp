@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure paths of TONEGEN.COM, through TESTDRV.COM, the DOS side of
 // these tests, which runs the program as a DOS kernel does and puts one
 // fault into its DOS calls (tests/dos/README.md says which, and the head of

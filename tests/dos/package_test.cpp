@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TONEGEN.ZIP, the package a DOS user installs, as the DOS build makes it:
 // FreeDOS's layout, texts that DOS shows as they are, and the program that
 // was built. Python's zipfile reads it, an unzipper that knows nothing of

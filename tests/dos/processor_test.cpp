@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TONEGEN.COM's start on every processor DOS runs on, without the
 // hardware: the real program in bench/dos_count.cpp's emulator with each
 // class's FLAGS, and its start as an 8086 decodes it (objdump -m i8086).

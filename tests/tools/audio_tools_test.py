@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The audio tools people already use, opening tonegen's output.
 
     audio_tools_test.py TONEGEN TOOL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Never run, only inspected by the hardening test: built with tonegen's
 // hardening settings, it shows that they turn on _FORTIFY_SOURCE. tonegen
 // cannot show that itself: its one call that glibc can check, a poll of one

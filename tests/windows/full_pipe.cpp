@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows helper for the Wine tests: runs the program named by its second
 // argument with standard output on a pipe that nobody reads, and waits until
 // the pipe is full, so that the program is stuck in a write. Then, as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tonegen-<version>-win64.zip, the package a Windows user unpacks, as the
 // Windows build makes it: one folder with the program, its manual and the
 // licence, texts that Windows shows as they are, and the program that was

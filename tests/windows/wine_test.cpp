@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tonegen.exe run under Wine as a Windows user would run it, from a shell
 // with standard output redirected.
 #include <fcntl.h>

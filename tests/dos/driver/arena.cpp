@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/dos/driver/arena.hpp"
 
 #include "tests/dos/driver/dos_calls.hpp"

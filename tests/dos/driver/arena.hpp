@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory that the test driver leaves the program it runs, and the
 // look at DOS's chain of memory arenas after the run. The program's block
 // is followed by a guard: a block of the driver's own, filled with a

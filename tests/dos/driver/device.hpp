@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character device that the test driver stands for, as DOS drives
 // it: its device information word, which IOCTL 4400h gives and 4401h
 // sets, and a write to it, which goes out cooked while raw mode (bit 5)

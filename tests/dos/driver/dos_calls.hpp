@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS calls of the test driver, each a thin wrapper of one INT 21h
 // function, beside the primitives it shares with the program. All
 // addresses are in the driver's one segment.

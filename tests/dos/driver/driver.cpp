@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TESTDRV.COM: runs TONEGEN.COM once, as DOS would, with one fault of the
 // case's kind put into its calls, and writes down what it saw.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INT 21h hook and the other machine-level pieces of the test driver.
 // The driver is a .COM program like tonegen: one segment, g++ -m16, so the
 // C++ code needs CS = DS = ES = SS and the upper half of ESP at 0. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The low level of the test driver: the INT 21h hook that lets the driver
 // see, and change, every DOS call of the program it runs, and the few
 // machine operations that C++ cannot say. interpose.cpp implements them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MEMTEST.COM: the DOS build's memset, memcpy and memmove
 // (platform/dos/memory_functions.cpp) run where they are built for, on a
 // table of lengths, alignments and overlaps in both directions, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // STEPTEST.COM: the oscillator's block form, StepBytes, held to its
 // literal form, StepByte, as the DOS build compiles them, the walk's
 // tables in the segments after the program's (platform/dos/os_table.hpp):
