@@ -11,7 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
-inline std::array<std::int8_t, 0x20000> OsTables;
+// Defined once, in os_table.cpp, so that it is zeroed memory of the
+// process's own rather than bytes of the file: a PE linker stores an inline
+// variable's zeros in the image.
+extern std::array<std::int8_t, 0x20000> OsTables;
 
 // Makes the tables reachable; here they always are.
 inline void OsTablesOpen() {}

@@ -322,3 +322,21 @@ TEST(WindowsBinary, ImportsOnlySystemDlls) {
       std::regex_match(imports, std::regex("((KERNEL32|msvcrt)\\.dll )+", std::regex::icase)))
       << imports;
 }
+
+// The walk's two tables of 65,536 steps are memory the program is given
+// zeroed, not bytes of its file: no section that the file stores holds as
+// much as one of them.
+TEST(WindowsBinary, StoresNoTableInTheFile) {
+  const CommandResult dump = RunShell(std::string("\"") + TONEGEN_OBJDUMP + "\" -h \"$TONEGEN\"");
+  ASSERT_EQ(dump.Status, 0) << dump.Err;
+  // A section's line, then its flags on the next: name, size, VMA, LMA, offset.
+  const std::regex section(
+      R"((\S+)\s+([0-9a-f]{8})\s+[0-9a-f]+\s+[0-9a-f]+\s+[0-9a-f]{8}\s+\S+\n\s+([^\n]*))");
+  int seen = 0;
+  for (std::sregex_iterator it(dump.Out.begin(), dump.Out.end(), section), end; it != end; ++it) {
+    ++seen;
+    if ((*it)[3].str().find("CONTENTS") == std::string::npos) continue;
+    EXPECT_LT(std::stoul((*it)[2].str(), nullptr, 16), 0x10000ul) << (*it)[1].str();
+  }
+  EXPECT_GT(seen, 0) << dump.Out;
+}
