@@ -44,6 +44,16 @@
   return ::testing::AssertionSuccess();
 }
 
+std::vector<std::string> PlainlyPackedNames(const std::vector<ZipEntry>& entries) {
+  std::vector<std::string> names;
+  for (const ZipEntry& entry : entries) {
+    names.push_back(entry.Name);
+    EXPECT_TRUE(entry.Method == 0 || entry.Method == 8)
+        << entry.Name << ": method " << entry.Method;
+  }
+  return names;
+}
+
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

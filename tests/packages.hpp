@@ -20,6 +20,10 @@ struct ZipEntry {
 ::testing::AssertionResult Unpack(const std::string& zip, const std::string& into,
                                   std::vector<ZipEntry>& entries);
 
+// The entries' names, in their order, having checked that each is packed
+// with a method that every unzipper knows: stored or deflated.
+std::vector<std::string> PlainlyPackedNames(const std::vector<ZipEntry>& entries);
+
 // A text for DOS and Windows: printable ASCII in lines of at most 80
 // columns, each ending in CR LF, the last one too.
 ::testing::AssertionResult IsCrLfText(const std::string& text);

@@ -55,14 +55,11 @@ bool IsDosName(const std::string& name) {
 // The three files of a FreeDOS package, each where its tools look for it,
 // packed with a method that every DOS unzipper knows.
 TEST_F(DosPackage, HasFreeDosLayout) {
-  std::vector<std::string> names;
-  for (const ZipEntry& entry : Entries) {
-    names.push_back(entry.Name);
-    EXPECT_TRUE(entry.Method == 0 || entry.Method == 8)
-        << entry.Name << ": method " << entry.Method;
-    std::istringstream parts(entry.Name);
+  const std::vector<std::string> names = PlainlyPackedNames(Entries);
+  for (const std::string& name : names) {
+    std::istringstream parts(name);
     for (std::string part; std::getline(parts, part, '/');)
-      EXPECT_TRUE(IsDosName(part)) << entry.Name << ": " << part;
+      EXPECT_TRUE(IsDosName(part)) << name << ": " << part;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"APPINFO/TONEGEN.LSM", "BIN/TONEGEN.COM",
                                              "DOC/TONEGEN/TONEGEN.TXT"}));

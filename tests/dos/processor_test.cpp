@@ -57,6 +57,11 @@ EmulatedRun RunAs(const std::string& processor, const std::string& checked) {
   return run;
 }
 
+// Why the emulator's tests cannot run, or nothing.
+std::string EmulatorMissing() {
+  return std::string(TONEGEN_DOS_COUNT).empty() ? "the emulator is not built (libunicorn-dev)" : "";
+}
+
 }  // namespace
 
 // An 8086, 8088 or 80186 (the top four bits of FLAGS always 1) and a 286
@@ -64,8 +69,7 @@ EmulatedRun RunAs(const std::string& processor, const std::string& checked) {
 // outcome gives, nothing on standard output, and no instruction past the
 // check nor one the processor does not have.
 TEST_F(DosStart, OlderProcessorsAreRefusedInOneLine) {
-  SKIP_OR_FAIL(std::string(TONEGEN_DOS_COUNT).empty() ? "the emulator is not built (libunicorn-dev)"
-                                                      : "");
+  SKIP_OR_FAIL(EmulatorMissing());
   for (const char* processor : {"8086", "286"}) {
     SCOPED_TRACE(processor);
     const EmulatedRun run = RunAs(processor, Checked);
@@ -80,8 +84,7 @@ TEST_F(DosStart, OlderProcessorsAreRefusedInOneLine) {
 // A 386 in real mode, and in virtual-8086 mode, where POPF leaves IOPL as
 // it was: the complete run, byte for byte.
 TEST_F(DosStart, A386RunsAsEver) {
-  SKIP_OR_FAIL(std::string(TONEGEN_DOS_COUNT).empty() ? "the emulator is not built (libunicorn-dev)"
-                                                      : "");
+  SKIP_OR_FAIL(EmulatorMissing());
   for (const char* processor : {"386", "v86"}) {
     SCOPED_TRACE(processor);
     const EmulatedRun run = RunAs(processor, Checked);

@@ -37,14 +37,9 @@ class WindowsPackage : public ::testing::Test {
 // One folder named as the zip, so that unpacking it anywhere puts nothing
 // beside it, packed with a method that every unzipper knows.
 TEST_F(WindowsPackage, HasOneFolderOfThreeFiles) {
-  std::vector<std::string> names;
-  for (const ZipEntry& entry : Entries) {
-    names.push_back(entry.Name);
-    EXPECT_TRUE(entry.Method == 0 || entry.Method == 8)
-        << entry.Name << ": method " << entry.Method;
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{Package + "/tonegen.exe", Package + "/tonegen.txt",
-                                             Package + "/LICENSE.txt"}));
+  EXPECT_EQ(PlainlyPackedNames(Entries),
+            (std::vector<std::string>{Package + "/tonegen.exe", Package + "/tonegen.txt",
+                                      Package + "/LICENSE.txt"}));
 }
 
 // The program in the package is the one the build made, to the byte.
