@@ -18,10 +18,11 @@
 #include <ostream>
 #include <string>
 
+#include "common/run_length.hpp"
+#include "tests/need_tools.hpp"
 #include "tests/outcome.hpp"
 #include "tests/outputs.hpp"
 #include "tests/probes.hpp"
-#include "tests/run_facts.hpp"
 #include "tests/shell.hpp"
 
 namespace {

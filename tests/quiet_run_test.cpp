@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/complete_run.hpp"
+#include "tests/need_tools.hpp"
 #include "tests/probes.hpp"
 #include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"
