@@ -1,7 +1,18 @@
 // SPDX-License-Identifier: MIT
 // What the program needs of the operating system, and nothing more. One
-// source file per system implements these; the build picks it. No system
-// header is included here, so the rest of the program cannot reach past it.
+// source file per system implements these calls, platform/<system>.cpp
+// (posix, win32, dos), and the build picks it. No system header is
+// included here, so the rest of the program cannot reach past it.
+//
+// Two headers of the system's own complete it. os_limits.hpp says what the
+// program may spend (for app/). os_table.hpp keeps the oscillator's tables
+// (for tone/). MS-DOS has its own pair, in platform/dos/. Every other
+// system shares the pair in platform/hosted/. The build puts that one
+// folder on the include path, so the two are included by name alone and
+// no source asks which system it is built for.
+//
+// What one system's file alone needs sits in a folder of the system's
+// name, beside the file: platform/win32/, platform/dos/.
 #pragma once
 
 #include <cstddef>

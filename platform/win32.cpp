@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include "platform/platform.hpp"
-#include "platform/win32_errors.hpp"
+#include "platform/win32/win32_errors.hpp"
 
 namespace {
 
