@@ -8,8 +8,8 @@
 
 #include "app/output_stream.hpp"
 
-// The byte whose write failed: block 1..16,384 and step 1..1,020 for a data
-// byte; block 0 and the byte's number 1..44 for a header byte.
+// The byte whose write failed. A data byte has its block, 1..16,384, and
+// its step, 1..1,020. A header byte has block 0 and its number, 1..44.
 struct Location {
   std::uint16_t Block = 0;
   std::uint16_t Step = 0;

@@ -11,11 +11,12 @@
 
 // Every large buffer of the program (the look-ahead of blocks, the
 // oscillator's scratch) has static storage rather than a place on the
-// stack: the program is single-threaded and makes its one run once, so
-// nothing is shared or re-entered, and a small stack (64 KiB under
-// `ulimit -s 64`; the DOS build keeps at least 8 KiB) must be enough. The stack holds only
-// these records, the output stream's 128-byte buffer among them, the
-// report line and the frames of the calls below, well under 1 KiB.
+// stack. The program is single-threaded and makes its one run once, so
+// nothing is shared or re-entered. A small stack must be enough: 64 KiB
+// under `ulimit -s 64`, and at least 8 KiB in the DOS build. The stack
+// holds only these records, the output stream's 128-byte buffer among
+// them, the report line and the frames of the calls below, well under
+// 1 KiB.
 int main() {
   OsTakeOverNotices();
   OutputStream out;

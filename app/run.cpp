@@ -6,9 +6,13 @@
 
 #include "app/end_run.hpp"
 #include "common/run_length.hpp"
-#include "os_limits.hpp"
 #include "tone/block_events.hpp"
 #include "wave/wave_header.hpp"
+
+// The system's own header, named alone: the build puts its folder on the
+// include path. It is platform/dos/os_limits.hpp on MS-DOS and
+// platform/hosted/os_limits.hpp on every other system (platform/platform.hpp).
+#include "os_limits.hpp"
 
 namespace {
 

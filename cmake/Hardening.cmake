@@ -13,7 +13,7 @@
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 
-if(TONEGEN_PLATFORM STREQUAL "posix" AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+if(tonegen_system STREQUAL "posix" AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
   set(tonegen_can_harden ON)
 else()
   set(tonegen_can_harden OFF)
@@ -21,7 +21,7 @@ endif()
 option(TONEGEN_HARDENING "Build with the hardening flags of Debian's packages" ${tonegen_can_harden})
 if(TONEGEN_HARDENING AND NOT tonegen_can_harden)
   message(FATAL_ERROR "TONEGEN_HARDENING is on, but the hardening is for ELF programs on "
-    "glibc and this build is for ${CMAKE_SYSTEM_NAME} (platform ${TONEGEN_PLATFORM}): "
+    "glibc and this build is for ${CMAKE_SYSTEM_NAME} (platform ${tonegen_system}): "
     "configure with -DTONEGEN_HARDENING=OFF, or in a new build folder")
 endif()
 

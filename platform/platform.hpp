@@ -1,7 +1,18 @@
 // SPDX-License-Identifier: MIT
 // What the program needs of the operating system, and nothing more. One
-// source file per system implements these; the build picks it. No system
-// header is included here, so the rest of the program cannot reach past it.
+// source file per system implements these calls, platform/<system>.cpp
+// (posix, win32, dos), and the build picks it. No system header is
+// included here, so the rest of the program cannot reach past it.
+//
+// Two headers of the system's own complete it. os_limits.hpp says what the
+// program may spend (for app/). os_table.hpp keeps the oscillator's tables
+// (for tone/). MS-DOS has its own pair, in platform/dos/. Every other
+// system shares the pair in platform/hosted/. The build puts that one
+// folder on the include path, so the two are included by name alone and
+// no source asks which system it is built for.
+//
+// What one system's file alone needs sits in a folder of the system's
+// name, beside the file: platform/win32/, platform/dos/.
 #pragma once
 
 #include <cstddef>
@@ -25,24 +36,25 @@ struct OsWriteOutcome {
 // the caller learns of the break from OsBreakPending().
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count);
 
-// The notices the system gives a program while it runs: the console break
-// (SIGINT; Ctrl-C and Ctrl-Break on Windows; INT 23h on DOS), a device
-// error (Windows' critical-error box; INT 24h on DOS), and on POSIX a
-// vanished reader or a file-size limit (SIGPIPE, SIGXFSZ). For the run,
-// a break is only recorded, for OsBreakPending; a device error fails the
-// write rather than ask the user; a vanished reader or a size limit shows
-// as a failed write rather than end the process without a word. A console
-// break that the process was started with ignored, or disabled, stays so.
+// Takes over the notices the system gives a program while it runs. The
+// console break is SIGINT on POSIX, Ctrl-C and Ctrl-Break on Windows, and
+// INT 23h on DOS. A device error is Windows' critical-error box, or INT 24h
+// on DOS. On POSIX a vanished reader and a file-size limit are SIGPIPE and
+// SIGXFSZ. While the run lasts, a break is only recorded, for
+// OsBreakPending. A device error fails the write rather than ask the user.
+// A vanished reader or a size limit shows as a failed write, rather than
+// end the process without a word. A console break that the process was
+// started with ignored, or disabled, stays so.
 void OsTakeOverNotices();
 
 // Ends the run's own handling of the notices once the run has decided how
-// it ends: a notice that arrives from then on cannot change the exit
-// status or end the process before OsExit. The system's own handling comes
-// back as it was where that leaves no gap before OsExit (POSIX holds the
-// signals pending). On DOS the system's handlers come back from the
-// program segment prefix as the program ends, and on Windows the program's
-// console handler cannot be removed without such a gap: the program's stay
-// in place and change nothing.
+// it ends. A notice that arrives from then on cannot change the exit
+// status, or end the process before OsExit. The system's own handling
+// comes back as it was where that leaves no gap before OsExit: POSIX holds
+// the signals pending until the process ends. On DOS the system's handlers
+// come back from the program segment prefix as the program ends. On
+// Windows the program's console handler cannot be removed without such a
+// gap, so it stays in place and changes nothing.
 void OsReleaseNotices();
 
 // Whether a console break has arrived since OsTakeOverNotices.

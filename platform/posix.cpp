@@ -35,11 +35,11 @@ int ErrorNumber(int error) {
   }
 }
 
-// A parent left standard output non-blocking and it is full: waits until
-// it can take data. Returns 0 to write again, -1 for a break, or the errno
-// of a wait that failed. SIGINT stays blocked from the test of the flag
-// until ppoll waits, so a break that comes in between cannot be missed and
-// leave the run waiting on a reader that never drains.
+// Waits until standard output can take data, when a parent left it
+// non-blocking and it is full. Returns 0 to write again, -1 for a break, or
+// the errno of a wait that failed. SIGINT stays blocked from the test of
+// the flag until ppoll waits, so a break that comes in between cannot be
+// missed and leave the run waiting on a reader that never drains.
 int WaitForRoom() {
   sigset_t interrupt;
   sigset_t saved;
@@ -130,7 +130,7 @@ bool OsBreakPending() { return BreakSeen != 0; }
 
 void OsWriteReport(const char* text, std::size_t length) {
   // Standard error may be the same gone pipe or full file as standard
-  // output; SIGPIPE and SIGXFSZ are held back since OsReleaseNotices, so
+  // output. SIGPIPE and SIGXFSZ are held back since OsReleaseNotices, so
   // the exit status still tells.
   const ssize_t ignored = write(STDERR_FILENO, text, length);
   static_cast<void>(ignored);

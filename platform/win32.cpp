@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include "platform/platform.hpp"
-#include "platform/win32_errors.hpp"
+#include "platform/win32/win32_errors.hpp"
 
 namespace {
 
@@ -29,17 +29,17 @@ HANDLE RunThread = nullptr;
 
 UINT SavedErrorMode = 0;
 
-// Set once the run has decided how it ends: from then on the handler takes
+// Set once the run has decided how it ends. From then on the handler takes
 // the events and does nothing, so that a late one cannot end the process
 // with STATUS_CONTROL_C_EXIT in place of the decided status.
 std::atomic<bool> Decided{false};
 
 // Handlers between their test of Decided and their return. A handler
-// counts itself in before it tests Decided, and OsReleaseNotices sets
-// Decided before it waits for the count to be 0; both are sequentially
-// consistent, so either the handler sees Decided or the wait sees the
-// handler. So no handler that began before the decision can still cancel
-// a write once the report is being written.
+// counts itself in before it tests Decided. OsReleaseNotices sets Decided
+// before it waits for the count to be 0. Both are sequentially consistent,
+// so either the handler sees Decided or the wait sees the handler. So no
+// handler that began before the decision can still cancel a write once
+// the report is being written.
 std::atomic<int> InHandler{0};
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
@@ -80,19 +80,19 @@ void OsTakeOverNotices() {
   // asking the user.
   SavedErrorMode = GetErrorMode();
   SetErrorMode(SavedErrorMode | SEM_FAILCRITICALERRORS);
-  // A process started with Ctrl-C disabled keeps it so: the system does not
-  // call any handler for CTRL_C_EVENT then, and adding ours does not change
+  // A process started with Ctrl-C disabled keeps it so. The system then
+  // calls no handler for CTRL_C_EVENT, and adding ours does not change
   // that. Ctrl-Break, which cannot be disabled, still ends the run.
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-  // A vanished reader already shows as a failed write here; there is no
+  // A vanished reader already shows as a failed write here. There is no
   // signal to put aside.
 }
 
 void OsReleaseNotices() {
-  // The handler stays in the list until the process ends, inert: removed,
+  // The handler stays in the list, inert, until the process ends. Removed,
   // it would leave a gap before ExitProcess in which the system's own
   // handling ends the process. Windows has no way to hold an event back as
-  // POSIX holds a signal; an inert handler is what comes nearest.
+  // POSIX holds a signal, and an inert handler is what comes nearest.
   Decided = true;
   while (InHandler != 0) SwitchToThread();
   SetErrorMode(SavedErrorMode);

@@ -18,10 +18,11 @@
 #include <ostream>
 #include <string>
 
+#include "common/run_length.hpp"
+#include "tests/need_tools.hpp"
 #include "tests/outcome.hpp"
 #include "tests/outputs.hpp"
 #include "tests/probes.hpp"
-#include "tests/run_facts.hpp"
 #include "tests/shell.hpp"
 
 namespace {
@@ -120,11 +121,11 @@ const FaultCase RefusedCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Refused, Fault, ::testing::ValuesIn(RefusedCases), CaseName);
 
-// Error numbers that cannot be the exit status as they are: too large for
-// 8 bits (256 and 512 would end as success, 4095 as a break, 524 as 12), or
-// equal to a status with a meaning of its own (ENETUNREACH is 101, a short
-// write's; 160 a device fault's; 255 a break's). Each ends with 28, which
-// no other outcome gives.
+// Error numbers that cannot be the exit status as they are. Some are too
+// large for 8 bits: 256 and 512 would end as success, 4095 as a break and
+// 524 as 12. Others equal a status with a meaning of its own: ENETUNREACH
+// is 101, a short write's, 160 is a device fault's and 255 a break's. Each
+// ends with 28, which no other outcome gives.
 const FaultCase UnlistedCases[] = {
     {"Error256", File, Inject("error=256:when=2"), 28, "0001:00D4", 128},
     {"Error512", File, Inject("error=512:when=2"), 28, "0001:00D4", 128},

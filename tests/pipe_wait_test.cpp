@@ -10,6 +10,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
@@ -54,15 +56,15 @@ constexpr std::size_t ReadFirst = 1000;
 
 class FullPipe : public ::testing::TestWithParam<WaitingCase> {};
 
-// A break ends the run at once, with the pipe still full: nothing of the
+// A break ends the run at once, with the pipe still full. Nothing of the
 // waiting call was taken, and nothing more. A reader that goes makes the
-// waiting call fail with EPIPE, which ends the run with 32, not by SIGPIPE,
-// reported at the call's last byte; a report that goes to the same pipe is
+// waiting call fail with EPIPE. That ends the run with 32, not by SIGPIPE,
+// reported at the call's last byte. A report that goes to the same pipe is
 // lost, and with the signals' own handling back it must not end the
 // process by SIGPIPE either. A reader that reads on gets the complete file,
 // the refused write made again. A break that comes between the refusal
 // and the wait for room must end the run then, not leave it waiting on a
-// reader that never reads: the probe's log shows that the one write that
+// reader that never reads. The probe's log shows that the one write that
 // was refused carried the break.
 TEST_P(FullPipe, WhileTheWriterWaits) {
   const WaitingCase& c = GetParam();

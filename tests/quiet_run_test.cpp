@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// What a run of the real binary never does: read anything (argument,
-// environment, file or standard input), allocate once it has started, or
-// leave the signal dispositions other than it found them; and what valgrind
-// finds in it: nothing.
+// What a run of the real binary never does. It reads no argument,
+// environment, file or standard input. It allocates nothing once it has
+// started. It leaves the signal dispositions as it found them. Valgrind
+// finds nothing in it.
 #include <array>
 #include <fstream>
 #include <regex>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/complete_run.hpp"
+#include "tests/need_tools.hpp"
 #include "tests/probes.hpp"
 #include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"

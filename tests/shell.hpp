@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Running scripts as a user would, through /bin/sh, so that a case can use
-// redirections, pipes and ulimit; and watching a script that was started.
+// redirections, pipes and ulimit. Watching a script that was started.
 //
 // A script sees this test process's environment, in which each suite names
 // what its scripts call: TONEGEN, the binary under test, and its helpers.

@@ -8,8 +8,12 @@
 #include <cstdint>
 
 #include "common/int16.hpp"
-#include "os_table.hpp"
 #include "tone/step_rules.hpp"
+
+// The system's own header, named alone: the build puts its folder on the
+// include path. It is platform/dos/os_table.hpp on MS-DOS and
+// platform/hosted/os_table.hpp on every other system (platform/platform.hpp).
+#include "os_table.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What the program may spend of the system's resources, on systems with
-// memory to spare: POSIX and Windows. The build puts the folder of the
-// system's own os_limits.hpp on the include path of the program.
+// What the program may spend of the system's resources, on every system
+// with memory to spare, which is every system but MS-DOS. It is included
+// by name alone (platform/platform.hpp says how the build picks it).
 #pragma once
 
 #include <cstdint>

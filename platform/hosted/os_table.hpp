@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The two tables of 65,536 bytes that the oscillator's walk draws from, on
-// systems with memory to spare: one array of the program's own, in which
-// the two entries of an index stand side by side, so that the walk's two
-// reads of an index meet one line of the cache. The build puts the folder
-// of the system's own os_table.hpp on the include path of the program,
-// beside its os_limits.hpp.
+// every system but MS-DOS. They are one array of the program's own. The
+// two entries of an index stand side by side, so that the walk's two reads
+// of an index meet one line of the cache. It is included by name alone
+// (platform/platform.hpp says how the build picks it).
 #pragma once
 
 #include <array>

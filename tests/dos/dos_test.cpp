@@ -12,6 +12,7 @@
 
 #include "tests/complete_run.hpp"
 #include "tests/dos/dosbox.hpp"
+#include "tests/need_tools.hpp"
 #include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"
 #include "tests/shell.hpp"

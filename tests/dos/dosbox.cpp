@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/run_facts.hpp"
+#include "tests/need_tools.hpp"
 #include "tests/scratch.hpp"
 #include "tests/shell.hpp"
 

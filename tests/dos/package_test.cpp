@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/need_tools.hpp"
 #include "tests/packages.hpp"
-#include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"
 
 namespace {

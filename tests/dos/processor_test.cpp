@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/dos/dos_facts.hpp"
+#include "tests/need_tools.hpp"
 #include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"
 #include "tests/shell.hpp"

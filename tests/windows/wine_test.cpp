@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/need_tools.hpp"
 #include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"
 #include "tests/shell.hpp"

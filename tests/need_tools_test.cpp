@@ -2,7 +2,7 @@
 // The suites' rule for a missing tool: which tools a script calls, and a
 // test that lacks one skips, naming it, or fails where the tools are
 // required.
-#include "tests/run_facts.hpp"
+#include "tests/need_tools.hpp"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

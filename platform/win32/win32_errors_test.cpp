@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/win32_errors.hpp"
+#include "platform/win32/win32_errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,11 +15,12 @@ inline constexpr std::uint32_t WindowsGeneralFailure =
 inline constexpr std::uint32_t WindowsHandleDiskFull = 39;  // ERROR_HANDLE_DISK_FULL
 inline constexpr std::uint32_t WindowsDiskFull = 112;       // ERROR_DISK_FULL
 
-// Windows' error codes descend from the original system's, so they are the
-// error numbers as they come, but for the full disk, the device errors, and
-// codes that cannot stand for themselves as an exit status: those above
-// 254, those that would read as another outcome (101, 150..181, 255), and a
-// failure that gives no code at all.
+// A Windows error code is the error number as it comes, with three
+// exceptions. The full disk is the short write. The device errors,
+// ERROR_WRITE_PROTECT to ERROR_GEN_FAILURE, are 150 plus the code less 19.
+// A code that cannot stand for itself as an exit status becomes 28: one
+// above 254, one that would read as another outcome (101, 150..181, 255),
+// or 0, a failure that gave no code.
 constexpr int WindowsErrorNumber(std::uint32_t code) {
   if (code == WindowsHandleDiskFull || code == WindowsDiskFull) return ShortWriteError;
   if (code >= WindowsWriteProtect && code <= WindowsGeneralFailure) {
