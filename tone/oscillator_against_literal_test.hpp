@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The states from which the tests hold the oscillator's block form,
-// StepBytes, to its literal form, StepByte, in every build: edge states
-// that the run never reaches, and a sweep of random states from a
-// generator of its own. Nothing here needs the C++ library, so that the
-// DOS build's test program (tests/dos/driver/steptest.cpp) holds the
-// form that the DOS build compiles to the same cases as the host's tests.
+// StepBytes, to its literal form, StepByte, in every build. They are edge
+// states that the run never reaches, and random states from one generator
+// of the tests' own. The host's test is oscillator_against_literal_test.cpp.
+// The DOS build's test program, tests/dos/driver/steptest.cpp, runs the
+// edge states and the sweep too. Nothing here needs the C++ library, so
+// that the form that the DOS build compiles is held to the same cases.
 #pragma once
 
 #include <cstddef>
@@ -115,13 +116,14 @@ inline constexpr std::size_t EdgeLengths[] = {0, 1, 2, 3, 17, 1020, 2500};
 inline constexpr std::size_t EdgeStateCount =
     std::size(EdgeStates) * (1 + std::size(AlikeWalks) + std::size(OtherIncrements));
 
-// The sweep of random states: xorshift32 (Marsaglia's 13, 17, 5) from a
-// fixed start, so that a failure can be run again. The states come in
-// groups that share a random source, since the walk makes its tables anew
-// for each multiplier and increment, which on DOS costs more than a group's
-// runs.
+// The random states' generator: xorshift32 (Marsaglia's 13, 17, 5) from a
+// fixed start, so that a failure can be run again. The sweep's states come
+// in groups that share a random source. The walk makes its tables anew for
+// each multiplier and increment, which on DOS costs more than a group's
+// runs. The host's test also draws states each with a source of its own,
+// from another start.
 struct Sweep {
-  std::uint32_t Bits = 2463534242u;
+  std::uint32_t Bits = 2463534242u;  // not 0, which xorshift keeps at 0
 };
 
 inline std::uint32_t NextNumber(Sweep& sweep) {
@@ -151,9 +153,11 @@ inline Int16 SmallRate(Sweep& sweep) {
   return n == 0 ? Int16{1} : n;
 }
 
-// A group's random source: any multiplier, even ones among them, and any
-// increment; or, a third of the time, one of the odd multipliers of the
+// A random source: any multiplier, even ones among them, and any
+// increment. Or, a third of the time, one of the odd multipliers of the
 // run, which a form may treat apart, with the run's increment or another.
+// The run's multiplier starts at 5377 and is lowered by 77 every 1,000
+// blocks, down to 4145. So its odd ones are 5377 less 154 times 0..8.
 inline RandomSource SweptSource(Sweep& sweep) {
   RandomSource random{AnyInt16(sweep), AnyInt16(sweep), AnyInt16(sweep)};
   if (NextNumber(sweep) % 3u == 0) {
@@ -163,8 +167,9 @@ inline RandomSource SweptSource(Sweep& sweep) {
   return random;
 }
 
-// A state over the whole range of every field, bounds included, walking
-// with `random` from a seed of its own, or steady.
+// A state over the whole range of every field, bounds included. It walks
+// with `random` from a seed of its own, or, a quarter of the time, is
+// steady.
 inline Generator SweptState(Sweep& sweep, const RandomSource& random) {
   Generator g;
   g.Tone.Level = AnyInt16(sweep);
