@@ -85,18 +85,18 @@ inline constexpr Generator EdgeStates[] = {
     State(7, -1, 1, 1, 1, false),          // Span and Pace 1: a step of -1 keeps them so
     State(7, -1, 1, 5, 1, false),          // only Span kept at 1
     State(7, -7232, -30000, 7, 1, false),  // one addition, which wraps
-    // One addition a byte while Pace walks down to 0 and is replaced:
-    // with a step of -1, Balance + Span stays 0 and Pace goes 10..1, 0;
-    // with a step of -2, Pace goes 20..2, 0.
+    // One addition a byte while Pace walks down to 0 and is replaced.
+    // With a step of -1, Balance + Span stays 0, and Pace goes 10..1, 0.
+    // With a step of -2, Pace goes 20..2, 0.
     State(7, -11, 11, 10, 1, false),
     State(7, -12, 21, 20, 1, false),
 };
 
-// Random sources at a fixed point, with which every edge state walks too,
-// so that every draw of 5 is the same and Span and Pace move by the same
-// step with every byte: 5300's fixed point draws 0 (a step of -2), 4530's
-// 1, 5146's 3 and 4992's 4; with multiplier 1 and increment 0 every seed
-// is fixed, and this one draws 2.
+// Random sources at a fixed point, with which every edge state walks too.
+// Every draw of 5 is then the same, and Span and Pace move by the same
+// step with every byte. 5300's fixed point draws 0, a step of -2. 4530's
+// draws 1, 5146's 3 and 4992's 4. With multiplier 1 and increment 0 every
+// seed is fixed, and this one draws 2.
 inline constexpr RandomSource AlikeWalks[] = {{-10243, 5300, 13849},
                                               {8983, 4530, 13849},
                                               {FromBits(36351), 5146, 13849},
@@ -104,8 +104,8 @@ inline constexpr RandomSource AlikeWalks[] = {{-10243, 5300, 13849},
                                               {-32766, 1, 0}};
 
 // Multipliers of the run with increments other than the run's, with which
-// every edge state walks too: a form that treats the run's multipliers
-// apart must tell them from the run's.
+// every edge state walks too. A form that treats the run's multipliers
+// apart must tell these from the run's.
 inline constexpr RandomSource OtherIncrements[] = {
     {13, 5377, 1}, {13, 5377, 13851}, {-700, 4915, 0}, {32767, 4145, -13849}};
 

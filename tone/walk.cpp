@@ -75,9 +75,9 @@ inline void StepAndWalk(ToneState& w, std::uint16_t& t) {
 }
 
 // Steps bytes from `at` up to `clear` while each makes at most
-// SingleAdditions catch-up additions. A byte that needs more is left with
-// its balance still negative after that many: the catch-up is then where
-// its loop would be. Returns where it stopped. It is made for each
+// SingleAdditions catch-up additions. A byte that needs more is left as
+// the catch-up's loop would leave it after that many, its balance still
+// negative. Returns where it stopped. It is made for each
 // direction of travel, which does not change between the bounds. As a
 // constant, the direction takes no register.
 template <int direction>

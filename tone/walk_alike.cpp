@@ -127,7 +127,7 @@ void WalkAlike(ToneState& tone, std::span<std::uint8_t> bytes, Int16 step) {
       const Int16 times = static_cast<Int16>(run);
       tone.Level = Add(tone.Level, Mul(times, tone.Direction));
       tone.Balance = Add(tone.Balance, Mul(times, Sub(tone.Span, tone.Pace)));
-      // The rates of the run's last byte, which have not wrapped; its walk
+      // The rates of the run's last byte, which have not wrapped. Its walk
       // follows below.
       if (!spanStays) {
         const Int16 last = Mul(step, Sub(times, 1));
