@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The tables of a walking byte's two draws, made for the multiplier and
 // increment in force when the walk meets them. They are indexed by the t
-// of the byte's first draw, t1; the second draw's t is t1 * M + J. The
+// of the byte's first draw, t1. The second draw's t is t1 * M + J. The
 // span's table is the same for every generator, and is made once.
 #include "tone/draw_pairs.hpp"
 
@@ -27,7 +27,7 @@ inline std::int8_t StepOfT(std::uint32_t t) {
   return static_cast<std::int8_t>(StepOfDraw(SeedOfT(t)));
 }
 
-// t's increment, for the generator's; see PairStep.
+// t's increment, J, from the generator's (see PairStep).
 std::uint32_t IncrementOfT(std::uint32_t multiplier, std::uint32_t increment) {
   return increment + ((multiplier + 1u) << 15u);
 }
@@ -43,7 +43,7 @@ void MakeSpanSteps() {
     OsTablePut(SpanSteps, static_cast<std::uint16_t>(t1), StepOfT(t1));
 }
 
-// Going through t1 in order, the second draw's t grows by M, so the table
+// Going through t1 in order, the second draw's t grows by M. So the table
 // costs additions only.
 void MakePaceSteps(const RandomSource& random) {
   const std::uint32_t multiplier = Bits(random.Multiplier);
@@ -81,10 +81,10 @@ std::uint16_t FirstT(const RandomSource& random) {
 }
 
 Int16 SeedAfter(std::uint16_t t, const RandomSource& random) {
-  // `t` is the next first draw's, u * M + J from the last draw's u: so u
+  // `t` is the next first draw's: u * M + J, from the last draw's u. So u
   // is (t - J) times the inverse of M, which an odd M has modulo 65,536.
   // Each round of Newton's x * (2 - M * x) doubles the bits in which x is
-  // that inverse, from the three in which M is its own.
+  // that inverse. It starts from M, its own inverse in the low three bits.
   const std::uint32_t m = Bits(random.Multiplier);
   std::uint32_t inverse = m;
   for (int round = 0; round < 3; ++round) inverse *= 2u - m * inverse;

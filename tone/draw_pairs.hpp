@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A walking byte's two draws as one: the steps they give Span and Pace
-// depend only on the seed before them, so two tables made for the
-// generator's multiplier and increment give both, and two steps of the
+// A walking byte's two draws as one. The steps they give Span and Pace
+// depend only on the seed before them. So two tables, made for the
+// generator's multiplier and increment, give both. And two steps of the
 // generator are one step of another.
 #pragma once
 
@@ -16,39 +16,39 @@
 #include "os_table.hpp"
 
 // The generator's steps are made on t, the seed with its top bit inverted
-// (Shifted), which a draw reads as it is: if seed' = seed * M + I, then
-// t' = t * M + J with J = I + 32,768 * (1 - M), which is I + 32,768 *
-// (M + 1) modulo 65,536, since 32,768 * 2 * M is 0 there. Two steps are
-// t'' = t * M * M + J * (M + 1): the step of the generator over a walking
-// byte's two draws, whose multiplier and increment are carried in 32 bits,
+// (Shifted). A draw reads t as it is. If seed' = seed * M + I, then t' =
+// t * M + J, with J = I + 32,768 * (1 - M). That is I + 32,768 * (M + 1)
+// modulo 65,536, since 32,768 * 2 * M is 0 there. Two steps are t'' = t *
+// M * M + J * (M + 1). This is the step of the generator over a walking
+// byte's two draws. Its multiplier and increment are carried in 32 bits,
 // of which only the low 16 count.
 struct PairStep {
   std::uint32_t Multiplier;  // M * M
   std::uint32_t Increment;   // J * (M + 1)
 };
 
-// The tables of the steps, indexed by the t of a byte's first draw: the
-// span's (table 0), t modulo 5 less 2, and the pace's (table 1), that of
-// t * M + J.
+// The tables of the steps, indexed by the t of a byte's first draw. The
+// span's, table 0, holds t modulo 5, less 2. The pace's, table 1, holds
+// the same of t * M + J.
 inline constexpr int SpanSteps = 0;
 inline constexpr int PaceSteps = 1;
 
 // Makes the tables for `random`'s multiplier, which must be odd, and its
-// increment, unless they were the last made, and makes them reachable;
-// returns the generator's step over a byte's two draws.
+// increment, unless they were the last made. Makes them reachable.
+// Returns the generator's step over a byte's two draws.
 PairStep MakeDrawTables(const RandomSource& random);
 
 // The t of the first draw from `random`'s seed.
 std::uint16_t FirstT(const RandomSource& random);
 
-// The source's seed at the end of a walk by pairs, the one its last draw
-// left, from `t`, the t of the first draw that would come next. It takes
-// the generator one step back, so `random`'s multiplier must be odd: an
-// even one has no inverse modulo 65,536.
+// The source's seed at the end of a walk by pairs: the one its last draw
+// left. It is found from `t`, the t of the first draw that would come
+// next, by taking the generator one step back. So `random`'s multiplier
+// must be odd. An even one has no inverse modulo 65,536.
 Int16 SeedAfter(std::uint16_t t, const RandomSource& random);
 
-// The walk's steps for the byte's two draws from `t`, each read where it
-// is added, so that the two need only one register between them.
+// The walk's steps for the byte's two draws from `t`. Each is read where
+// it is added, so that the two need only one register between them.
 inline Int16 SpanStepAt(std::uint16_t t) { return OsTableAt<SpanSteps>(t); }
 inline Int16 PaceStepAt(std::uint16_t t) { return OsTableAt<PaceSteps>(t); }
 

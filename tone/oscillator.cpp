@@ -1,26 +1,32 @@
 // SPDX-License-Identifier: MIT
-// The oscillator in two forms. StepByte is the step exactly as its rules
-// read, one catch-up addition at a time: the form that the tests hold the
-// other to. StepBytes makes a whole run of bytes at once and is what the
-// program uses. It picks one of four regimes by the state at the start of
-// the run; the choice holds for the whole run, because the steps change
-// nothing it rests on: they leave Steady as it is, and while steady Span
-// and Pace too, and Direction turns at the bounds but never becomes 0 or
-// leaves 0:
+// The oscillator in two forms.
+//
+// StepByte is the step exactly as its rules read, one catch-up addition at
+// a time. The tests hold the other form to it. It deliberately uses
+// nothing of tone/step_rules.hpp, which the block form is built from. So
+// it stays a reference independent of the block form: a fault in a shared
+// rule cannot reach both forms alike.
+//
+// StepBytes makes a whole run of bytes at once, and is what the program
+// uses. It picks one of four regimes by the state at the start of the
+// run. The choice holds for the whole run, because the steps change
+// nothing it rests on. They leave Steady as it is. While steady, they
+// leave Span and Pace as they are too. Direction turns at the bounds, but
+// never becomes 0 or leaves 0.
 //
 // - Walking (Steady false): Span and Pace change with every byte
 //   (StepWalking, tone/walk.cpp).
-// - Steady, Span or Pace negative: a byte that starts with the balance 0 or
-//   more has no catch-up, so the level and the byte stay as they are until
-//   the balance turns negative; such runs are filled at once, the balance
-//   spent for all of them in one multiplication, and the few bytes that
-//   catch up are stepped singly.
+// - Steady, Span or Pace negative: a byte that starts with the balance 0
+//   or more has no catch-up. So the level and the byte stay as they are
+//   until the balance turns negative. Such runs are filled at once, the
+//   balance spent for all of them in one multiplication. The few bytes
+//   that catch up are stepped singly.
 // - Steady and held (Direction 0), Span and Pace positive: the byte never
-//   changes, and the balance at the end has a closed form, since each
-//   catch-up stops as soon as the balance is 0 or more.
+//   changes. The balance at the end has a closed form, since each catch-up
+//   stops as soon as the balance is 0 or more.
 // - Steady and moving, Span and Pace positive: once the balance before a
-//   spend is within 0..Span-1 it stays there, and how far each byte moves
-//   the level follows from it by one fixed rule. The bytes before that
+//   spend is within 0..Span-1, it stays there. How far each byte moves the
+//   level then follows from it by one fixed rule. The bytes before that
 //   are stepped singly.
 //
 // The three steady regimes are those of StepSteadily (tone/steady.cpp).

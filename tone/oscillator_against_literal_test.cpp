@@ -1,23 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The block form of the oscillator, StepBytes, against the literal form of
-// its rules, StepByte: over the whole run, over edge states that the run
-// never reaches, and over two sweeps of random states. The edge states
-// and the second sweep are tone/oscillator_test_states.hpp's, which the
-// DOS build's test program runs too.
+// its rules, StepByte. They are compared over the whole run, over edge
+// states that the run never reaches, and over random states. The states
+// are tone/oscillator_against_literal_test.hpp's. The DOS build's test
+// program runs the edge states and the sweep too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tone/block_events.hpp"
 #include "tone/oscillator.hpp"
-#include "tone/oscillator_test_states.hpp"
+#include "tone/oscillator_against_literal_test.hpp"
 
 namespace {
 
@@ -97,41 +96,15 @@ TEST(AgainstLiteral, EdgeStates) {
 }
 
 // Random states over the whole range of every field, bounds included, and
-// random lengths; the seed is fixed, so a failure can be run again.
+// random lengths, each with a random source of its own. The generator's
+// start is fixed, so a failure can be run again. A quarter of the states
+// are steady, so 40,000 states make some 10,000 steady ones. A third of
+// the sources have an odd multiplier of the run.
 TEST(AgainstLiteral, RandomStates) {
-  std::mt19937 numbers(20240917);  // NOLINT(cert-msc32-c,cert-msc51-cpp): fixed on purpose
-  const auto any = [&numbers] { return FromBits(static_cast<std::uint16_t>(numbers())); };
-  const auto notZero = [&any] {
-    const Int16 n = any();
-    return n == 0 ? Int16{1} : n;
-  };
-  for (int i = 0; i < 20000; ++i) {
-    Generator g;
-    g.Tone.Level = any();
-    g.Tone.Balance = any();
-    g.Tone.Span = notZero();
-    g.Tone.Pace = notZero();
-    g.Tone.Direction = static_cast<Int16>(static_cast<int>(numbers() % 3) - 1);
-    g.Tone.Steady = numbers() % 2 == 0;
-    if (numbers() % 4 == 0) {
-      // Small rates, as the run mostly has.
-      g.Tone.Span = static_cast<Int16>(numbers() % 101 - 50);
-      g.Tone.Pace = static_cast<Int16>(numbers() % 101 - 50);
-      if (g.Tone.Span == 0) g.Tone.Span = 1;
-      if (g.Tone.Pace == 0) g.Tone.Pace = 1;
-    }
-    if (numbers() % 8 == 0) {
-      g.Tone.UpperBound = any();
-      g.Tone.LowerBound = any();
-    }
-    g.Random = RandomSource{any(), any(), any()};
-    if (numbers() % 4 == 0) {
-      // One of the odd multipliers of the run, which a form may treat
-      // apart, with the run's increment or, half the time, another.
-      g.Random.Increment = numbers() % 2 == 0 ? Int16{13849} : any();
-      g.Random.Multiplier = static_cast<Int16>(5377 - 154 * static_cast<int>(numbers() % 9));
-    }
-    ExpectSameSteps(g, numbers() % 1100);
+  Sweep sweep{20240917u};
+  for (int i = 0; i < 40000; ++i) {
+    const RandomSource random = SweptSource(sweep);
+    ExpectSameSteps(SweptState(sweep, random), SweptLength(sweep));
     if (HasFailure()) break;
   }
 }

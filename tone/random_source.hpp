@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The random source: a 16-bit linear congruential generator with a fixed
 // start, so that every run draws the same numbers. The oscillator's random
-// walk and the block events share the one instance; the order of their draws
-// is part of the sound.
+// walk and the block events share the one instance. The order of their
+// draws is part of the sound.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +30,14 @@ inline std::uint16_t Shifted(Int16 seed) {
   return static_cast<std::uint16_t>(Bits(seed) ^ 0x8000u);
 }
 
-// The number in 0..n-1 that a draw gives when it leaves `seed`; n must be
-// positive.
+// The number in 0..n-1 that a draw gives when it leaves `seed`. n must
+// be positive.
 inline Int16 DrawnFrom(Int16 seed, Int16 n) {
   return static_cast<Int16>(Shifted(seed) % static_cast<std::uint16_t>(n));
 }
 
-// Advances the seed once and returns a number in 0..n-1; n must be positive.
+// Advances the seed once, and returns a number in 0..n-1. n must be
+// positive.
 inline Int16 Draw(RandomSource& random, Int16 n) {
   random.Seed = NextSeed(random, random.Seed);
   return DrawnFrom(random.Seed, n);

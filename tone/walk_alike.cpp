@@ -25,9 +25,10 @@ constexpr std::array<std::uint8_t, 512> Rising = BytesInOrder(true);
 constexpr std::array<std::uint8_t, 512> Falling = BytesInOrder(false);
 
 // The bytes of a level that moves from `level` by `direction` each byte,
-// beginning with the byte after it: copied from the table of byte values
-// in that direction, from the next byte's place, and again from there
-// after every 256 bytes, as the low eight bits come round.
+// beginning with the byte after it. They are copied from the table of
+// byte values in that direction, from the next byte's place. They are
+// copied again from there after every 256 bytes, as the low eight bits
+// come round.
 void FillRamp(std::span<std::uint8_t> bytes, Int16 level, Int16 direction) {
   const std::uint8_t next = LowByte(Add(level, direction));
   if (direction == 0) {
@@ -43,7 +44,7 @@ void FillRamp(std::span<std::uint8_t> bytes, Int16 level, Int16 direction) {
 }
 
 // The integers First, First + Step, First + 2 * Step, ..., exact, with no
-// wrapping; and a range of integers.
+// wrapping. And a range of integers.
 struct Line {
   int First;
   int Step;
@@ -54,25 +55,24 @@ struct Range {
 };
 
 // How many terms of `line` from the first lie within `range`, up to
-// `most`; the first must.
+// `most`. The first must.
 int TermsWithin(Line line, Range range, int most) {
   if (line.Step > 0) return std::min(most, (range.Highest - line.First) / line.Step + 1);
   if (line.Step < 0) return std::min(most, (line.First - range.Lowest) / -line.Step + 1);
   return most;
 }
 
-// With every draw alike, Span and Pace move by the same `rateStep` a byte
-// (a rate of 1 with a step of -1 is replaced each time, so stays 1: a step
-// of 0), and their difference stays put. While each byte makes exactly one
-// catch-up addition, the balance moves by that difference a byte, Balance
-// + Span by the difference plus the step, the level by one unit: straight
-// lines, so the run lasts until the first of them leaves its range. One
-// addition is made when the balance is negative and Balance + Span, as it
-// wraps, is not: as exact integers, within 0..32,767 or -65,536..-32,769.
-// The run also keeps the balance within -32,768..-1 and Span within the
-// Int16 range, so that only that sum wraps, and Pace on its side of 0, so
-// that it is never replaced unless kept at 1. Returns the run's length, at
-// most 65,536; 0 when the next byte makes no single addition.
+// The length of the run of bytes from the next that make exactly one
+// catch-up addition each, at most 65,536. 0 when the next byte makes
+// another number of additions.
+//
+// With every draw alike, Span and Pace move by the same `rateStep` a
+// byte. A rate of 1 with a step of -1 is replaced each time, so it stays
+// 1: a step of 0. The difference of the rates stays put. While each byte
+// makes one addition, the balance moves by that difference a byte. So
+// every quantity below is a straight line, and the run lasts until the
+// first of them leaves its range. One addition is made when the balance
+// is negative and Balance + Span, as it wraps, is not.
 int OneAdditionRun(const ToneState& tone, int rateStep) {
   const int balance = tone.Balance;
   if (balance >= 0) return 0;
@@ -85,6 +85,23 @@ int OneAdditionRun(const ToneState& tone, int rateStep) {
     once = {-65536, -32769};
   }
   const int difference = Sub(tone.Span, tone.Pace);
+  // The lines, each from its value at the next byte, one term a byte:
+  //
+  //   quantity        start    per byte     range                      why
+  //   Balance         balance  difference   -32,768..-1                negative, an Int16
+  //   Balance + Span  sum      difference   0..32,767, or              wraps to 0 or more:
+  //                            + rateStep   -65,536..-32,769           one addition only
+  //   Span            span     rateStep     -32,768..32,767            no wrap
+  //   Pace            pace     rateStep     1..32,767, or -32,768..-1  never replaced
+  //   Level           Level    Direction    short of the bound         no turn (WalkAlike)
+  //
+  // Exactness needs the ranges of the balance, the sum and Pace. Within
+  // the first two, Span is never 0, nor a multiple of 65,536, so it is
+  // never replaced: the sum less the balance is 1..65,535, or
+  // -65,535..-1. Span's own range only shortens the argument. With it no
+  // rate wraps, every line is an exact value, and nothing needs reading
+  // modulo 65,536. Without it, the runs are longer where it binds, and the
+  // bytes are the same.
   int run = TermsWithin({balance, difference}, {-32768, -1}, 65536);
   run = TermsWithin({sum, difference + rateStep}, once, run);
   run = TermsWithin({span, rateStep}, {-32768, 32767}, run);
@@ -110,7 +127,7 @@ void WalkAlike(ToneState& tone, std::span<std::uint8_t> bytes, Int16 step) {
       const Int16 times = static_cast<Int16>(run);
       tone.Level = Add(tone.Level, Mul(times, tone.Direction));
       tone.Balance = Add(tone.Balance, Mul(times, Sub(tone.Span, tone.Pace)));
-      // The rates of the run's last byte, which have not wrapped; its walk
+      // The rates of the run's last byte, which have not wrapped. Its walk
       // follows below.
       if (!spanStays) {
         const Int16 last = Mul(step, Sub(times, 1));

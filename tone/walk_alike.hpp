@@ -9,6 +9,6 @@
 #include "tone/tone_state.hpp"
 
 // A walk whose every draw gives `step`, as when the seed is its own
-// successor: runs of one addition a byte are made at once, and the bytes
-// between them stepped as the rules read.
+// successor. Runs of one addition a byte are made at once. The bytes
+// between them are stepped as the rules read.
 void WalkAlike(ToneState& tone, std::span<std::uint8_t> bytes, Int16 step);

@@ -16,7 +16,7 @@
 #include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"
 #include "tests/shell.hpp"
-#include "tone/oscillator_test_states.hpp"
+#include "tone/oscillator_against_literal_test.hpp"
 
 // The byte-exact file, and ERRORLEVEL 0.
 TEST_F(UnderDosBox, CompleteRunToAFile) {
@@ -82,7 +82,7 @@ TEST_F(UnderDosBox, MemoryFunctions) {
 // tables in the segments after the program's, run in DOS by STEPTEST.COM
 // (tests/dos/driver/steptest.cpp): every edge state, as it is and walking
 // with each source, for 6 lengths, and every state of the sweep, the
-// host's tests' own (tone/oscillator_test_states.hpp).
+// host's tests' own (tone/oscillator_against_literal_test.hpp).
 TEST_F(UnderDosBox, BlockFormAgainstTheLiteralStep) {
   std::vector<std::string> lines = {"STEPTEST > STEPTEST.TXT"};
   for (const std::string& line : SaveErrorLevel("STATUS.TXT")) lines.push_back(line);

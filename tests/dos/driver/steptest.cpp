@@ -3,7 +3,7 @@
 // literal form, StepByte, as the DOS build compiles them, the walk's
 // tables in the segments after the program's (platform/dos/os_table.hpp):
 // the edge states and the sweep of random states that the host's tests
-// run (tone/oscillator_test_states.hpp), each compared byte for byte and
+// run (tone/oscillator_against_literal_test.hpp), each compared byte for byte and
 // in every field of the state after it. The sweep runs as on the host;
 // the edge states run for shorter lengths, since some make the literal
 // form catch up 32,768 times a byte, about 6 instructions each here: the
@@ -18,7 +18,7 @@
 
 #include "tests/dos/driver/dos_calls.hpp"
 #include "tone/oscillator.hpp"
-#include "tone/oscillator_test_states.hpp"
+#include "tone/oscillator_against_literal_test.hpp"
 
 namespace {
 

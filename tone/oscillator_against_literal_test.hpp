@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The states from which the tests hold the oscillator's block form,
-// StepBytes, to its literal form, StepByte, in every build: edge states
-// that the run never reaches, and a sweep of random states from a
-// generator of its own. Nothing here needs the C++ library, so that the
-// DOS build's test program (tests/dos/driver/steptest.cpp) holds the
-// form that the DOS build compiles to the same cases as the host's tests.
+// StepBytes, to its literal form, StepByte, in every build. They are edge
+// states that the run never reaches, and random states from one generator
+// of the tests' own. The host's test is oscillator_against_literal_test.cpp.
+// The DOS build's test program, tests/dos/driver/steptest.cpp, runs the
+// edge states and the sweep too. Nothing here needs the C++ library, so
+// that the form that the DOS build compiles is held to the same cases.
 #pragma once
 
 #include <cstddef>
@@ -84,18 +85,18 @@ inline constexpr Generator EdgeStates[] = {
     State(7, -1, 1, 1, 1, false),          // Span and Pace 1: a step of -1 keeps them so
     State(7, -1, 1, 5, 1, false),          // only Span kept at 1
     State(7, -7232, -30000, 7, 1, false),  // one addition, which wraps
-    // One addition a byte while Pace walks down to 0 and is replaced:
-    // with a step of -1, Balance + Span stays 0 and Pace goes 10..1, 0;
-    // with a step of -2, Pace goes 20..2, 0.
+    // One addition a byte while Pace walks down to 0 and is replaced.
+    // With a step of -1, Balance + Span stays 0, and Pace goes 10..1, 0.
+    // With a step of -2, Pace goes 20..2, 0.
     State(7, -11, 11, 10, 1, false),
     State(7, -12, 21, 20, 1, false),
 };
 
-// Random sources at a fixed point, with which every edge state walks too,
-// so that every draw of 5 is the same and Span and Pace move by the same
-// step with every byte: 5300's fixed point draws 0 (a step of -2), 4530's
-// 1, 5146's 3 and 4992's 4; with multiplier 1 and increment 0 every seed
-// is fixed, and this one draws 2.
+// Random sources at a fixed point, with which every edge state walks too.
+// Every draw of 5 is then the same, and Span and Pace move by the same
+// step with every byte. 5300's fixed point draws 0, a step of -2. 4530's
+// draws 1, 5146's 3 and 4992's 4. With multiplier 1 and increment 0 every
+// seed is fixed, and this one draws 2.
 inline constexpr RandomSource AlikeWalks[] = {{-10243, 5300, 13849},
                                               {8983, 4530, 13849},
                                               {FromBits(36351), 5146, 13849},
@@ -103,8 +104,8 @@ inline constexpr RandomSource AlikeWalks[] = {{-10243, 5300, 13849},
                                               {-32766, 1, 0}};
 
 // Multipliers of the run with increments other than the run's, with which
-// every edge state walks too: a form that treats the run's multipliers
-// apart must tell them from the run's.
+// every edge state walks too. A form that treats the run's multipliers
+// apart must tell these from the run's.
 inline constexpr RandomSource OtherIncrements[] = {
     {13, 5377, 1}, {13, 5377, 13851}, {-700, 4915, 0}, {32767, 4145, -13849}};
 
@@ -115,13 +116,14 @@ inline constexpr std::size_t EdgeLengths[] = {0, 1, 2, 3, 17, 1020, 2500};
 inline constexpr std::size_t EdgeStateCount =
     std::size(EdgeStates) * (1 + std::size(AlikeWalks) + std::size(OtherIncrements));
 
-// The sweep of random states: xorshift32 (Marsaglia's 13, 17, 5) from a
-// fixed start, so that a failure can be run again. The states come in
-// groups that share a random source, since the walk makes its tables anew
-// for each multiplier and increment, which on DOS costs more than a group's
-// runs.
+// The random states' generator: xorshift32 (Marsaglia's 13, 17, 5) from a
+// fixed start, so that a failure can be run again. The sweep's states come
+// in groups that share a random source. The walk makes its tables anew for
+// each multiplier and increment, which on DOS costs more than a group's
+// runs. The host's test also draws states each with a source of its own,
+// from another start.
 struct Sweep {
-  std::uint32_t Bits = 2463534242u;
+  std::uint32_t Bits = 2463534242u;  // not 0, which xorshift keeps at 0
 };
 
 inline std::uint32_t NextNumber(Sweep& sweep) {
@@ -151,9 +153,11 @@ inline Int16 SmallRate(Sweep& sweep) {
   return n == 0 ? Int16{1} : n;
 }
 
-// A group's random source: any multiplier, even ones among them, and any
-// increment; or, a third of the time, one of the odd multipliers of the
+// A random source: any multiplier, even ones among them, and any
+// increment. Or, a third of the time, one of the odd multipliers of the
 // run, which a form may treat apart, with the run's increment or another.
+// The run's multiplier starts at 5377 and is lowered by 77 every 1,000
+// blocks, down to 4145. So its odd ones are 5377 less 154 times 0..8.
 inline RandomSource SweptSource(Sweep& sweep) {
   RandomSource random{AnyInt16(sweep), AnyInt16(sweep), AnyInt16(sweep)};
   if (NextNumber(sweep) % 3u == 0) {
@@ -163,8 +167,9 @@ inline RandomSource SweptSource(Sweep& sweep) {
   return random;
 }
 
-// A state over the whole range of every field, bounds included, walking
-// with `random` from a seed of its own, or steady.
+// A state over the whole range of every field, bounds included. It walks
+// with `random` from a seed of its own, or, a quarter of the time, is
+// steady.
 inline Generator SweptState(Sweep& sweep, const RandomSource& random) {
   Generator g;
   g.Tone.Level = AnyInt16(sweep);
