@@ -54,7 +54,8 @@
     var Exit = {};
     var status = null;
     var imports = {page: {exit: function (code) { status = code; throw Exit; }}};
-    return WebAssembly.instantiate(module, imports).then(function (instance) {
+    return WebAssembly.instantiate(module, imports).then(function (compiled) {
+      var instance = compiled.instance;
       var started = performance.now();
       try {
         instance.exports._start();
@@ -116,7 +117,7 @@
     document.getElementById('size').textContent = grouped(result.bytes.length) + ' bytes';
     document.getElementById('time').textContent = Math.round(totalMs) + ' ms';
     document.getElementById('facts').hidden = false;
-    say('Made the tone: ' + grouped(result.bytes.length) + ' bytes, ' + clock(DURATION) + ' of sound.');
+    say('Made the tone: ' + grouped(result.bytes.length) + ' bytes, 6 minutes 18.95 seconds of sound.');
     offerTone(URL.createObjectURL(blob));
     var fields = {status: 0, length: result.bytes.length, report: result.report,
                   runMs: result.runMs, totalMs: totalMs};
