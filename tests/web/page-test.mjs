@@ -200,22 +200,18 @@ async function theDownload(page, folder, where) {
   for (const name of names) fs.rmSync(path.join(folder, name), {force: true});
 }
 
-// Firefox's WebDriver BiDi shows no request for a file: URL: there the
-// proxy that Firefox sends every other host's requests to must have been
-// asked for nothing but Firefox's own services (its remote settings, which
-// it asks for whatever the page), and the page's own files go unseen.
+// Firefox's WebDriver BiDi shows a page from a file: URL its requests for
+// other hosts but not for its own files. There the proxy that Firefox
+// sends every other host's requests to must also have been asked for
+// nothing but Firefox's own services (its remote settings, which it asks
+// for whatever the page), and the page's own files go unseen.
 const browsersOwn = /^https?:\/\/[^/]*\.(mozilla\.com|mozilla\.net|mozilla\.org|firefox\.com)(:\d+)?\//;
 function theRequests(requests, where, unseen = false) {
-  if (unseen) {
-    check(`${where}: no request for another host reached the proxy`, requests.length === 0,
-      `asked for ${requests.map((r) => r.url).join(' ') || 'nothing'}`);
-    return;
-  }
   const outside = requests.filter((r) => !r.inside).map((r) => r.url.slice(0, 100));
   const seen = new Set(requests.map((r) => path.basename(new URL(r.url).pathname)));
   const wanted = ['style.css', 'tonegen-wasm.js', 'page.js', 'sonogram.png', 'waveform.png'];
   check(`${where}: every request intercepted, none outside the page's own`,
-    outside.length === 0 && wanted.every((name) => seen.has(name)),
+    outside.length === 0 && (unseen || wanted.every((name) => seen.has(name))),
     `${requests.length} requests; outside: ${outside.join(' ') || 'none'}`);
 }
 
@@ -346,11 +342,10 @@ try {
     }
     const unseen = kind === 'firefox' && where === 'file://';
     if (unseen) {
-      console.log(`${kind}: ${where}: ${requests.length} requests intercepted; the proxy's instead`);
-      requests.splice(0, requests.length,
-        ...proxy.asked.filter((url) => !browsersOwn.test(url)).map((url) => ({url, inside: false})));
-      console.log(`${kind}: the proxy was asked ${proxy.asked.length} times, ` +
-        `${proxy.asked.length - requests.length} of them for Firefox's own services`);
+      const asked = proxy.asked.filter((url) => !browsersOwn.test(url));
+      console.log(`${kind}: ${where}: ${requests.length} requests intercepted, and the proxy asked ` +
+        `${proxy.asked.length} times, ${proxy.asked.length - asked.length} of them for Firefox's own services`);
+      requests.push(...asked.map((url) => ({url, inside: false})));
     }
     theRequests(requests, where, unseen);
     if (where === 'file://') {
