@@ -39,7 +39,11 @@ export function findBrowser(kind) {
 // With `proxy`, a port on 127.0.0.1, Firefox sends every request for
 // another host there (proxyCatcher below), so that a request that would
 // leave the machine is seen even where WebDriver BiDi does not show it.
-export async function launch(kind, executablePath, {noScript = false, proxy = 0} = {}) {
+//
+// chromiumFlags and firefoxPrefs add to the browser's start (the bench
+// chooses the WebAssembly compilers with them).
+export async function launch(kind, executablePath,
+  {noScript = false, proxy = 0, chromiumFlags = [], firefoxPrefs = {}} = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), `tonegen-${kind}-`));
   let browser;
   if (kind === 'chromium') {
@@ -47,7 +51,7 @@ export async function launch(kind, executablePath, {noScript = false, proxy = 0}
       '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--disable-default-apps',
       '--autoplay-policy=no-user-gesture-required', '--mute-audio',
-      `--user-data-dir=${userDataDir}`,
+      `--user-data-dir=${userDataDir}`, ...chromiumFlags,
     ];
     // Chromium's sandbox refuses to start as root, and only then is it left off.
     if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -75,6 +79,7 @@ export async function launch(kind, executablePath, {noScript = false, proxy = 0}
           'network.proxy.socks': '', 'network.proxy.no_proxies_on': '127.0.0.1',
           'network.proxy.allow_hijacking_localhost': false,
         } : {}),
+        ...firefoxPrefs,
       },
     });
   }
