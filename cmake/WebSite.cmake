@@ -11,6 +11,9 @@
 # bytes of the file, the walk's tables and a 64 KiB stack, so that a
 # browser short of memory fails there, before the run, and never part way.
 set_target_properties(tonegen PROPERTIES SUFFIX .wasm)
+# The include folders on the compile commands themselves, not in response
+# files, so that the static analysis reads them from compile_commands.json.
+set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
 target_compile_options(tonegen_core PRIVATE -fno-exceptions)
 target_compile_options(tonegen_platform PRIVATE -fno-exceptions)
 target_compile_options(tonegen PRIVATE -fno-exceptions)

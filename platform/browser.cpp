@@ -20,7 +20,8 @@ unsigned char Output[FileLength];
 std::size_t OutputTaken = 0;
 
 // The report line, as a failure would write it to standard error.
-char Report[64];
+constexpr std::size_t ReportRoom = 64;
+char Report[ReportRoom];
 std::size_t ReportTaken = 0;
 
 }  // namespace
@@ -45,7 +46,7 @@ extern "C" __attribute__((export_name("report_length"))) std::size_t PageReportL
 bool OsStdoutIsDevice() { return false; }
 
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
-  const std::size_t room = sizeof Output - OutputTaken;
+  const std::size_t room = FileLength - OutputTaken;
   if (room == 0) return {0, ShortWriteError};
   const std::size_t taken = count < room ? count : room;
   for (std::size_t i = 0; i < taken; ++i) Output[OutputTaken + i] = bytes[i];
@@ -60,8 +61,8 @@ void OsReleaseNotices() {}
 bool OsBreakPending() { return false; }
 
 void OsWriteReport(const char* text, std::size_t length) {
-  const std::size_t kept = length < sizeof Report ? length : sizeof Report;
-  for (std::size_t i = 0; i < kept; ++i) Report[i] = text[i];
+  std::size_t kept = 0;
+  for (; kept < length && kept < ReportRoom; ++kept) Report[kept] = text[kept];
   ReportTaken = kept;
 }
 
