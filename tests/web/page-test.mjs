@@ -80,8 +80,25 @@ async function until(page, predicate, arg, ms = 5000) {
   }
 }
 
+// The status line's texts from the first the page's script gave it on.
+async function recordSayings(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.tonegenSaid = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const line = document.getElementById('status');
+      window.tonegenSaid.push(line.textContent);
+      new MutationObserver(() => window.tonegenSaid.push(line.textContent))
+        .observe(line, {childList: true, characterData: true, subtree: true});
+    });
+  });
+}
+
 async function theTone(page, where) {
   const result = await outcomeOf(page);
+  const said = await page.evaluate(() => window.tonegenSaid);
+  check(`${where}: "Making the tone…" while it works, then what it made`,
+    said[0] === 'Making the tone…' && /^Made the tone: 16,711,724 bytes/.test(said[said.length - 1]),
+    JSON.stringify(said));
   check(`${where}: status 0`, result.status === 0, `status ${result.status} ${result.fault || ''} ${result.error || ''}`);
   check(`${where}: ${FILE_LENGTH} bytes`, result.length === FILE_LENGTH, `${result.length}`);
   check(`${where}: SHA-256 by SubtleCrypto`, result.sha256 === expectedSha, result.sha256);
@@ -332,6 +349,7 @@ try {
     const requests = [];
     const page = await guardedPage(context, base, requests);
     await page.setViewport({width: 1280, height: 900});
+    await recordSayings(page);
     await page.goto(url);
     const result = await theTone(page, where);
     console.log(`${kind}: ${where}: made in ${result.totalMs?.toFixed(1)} ms, the run ${result.runMs?.toFixed(1)} ms`);
