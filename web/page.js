@@ -112,13 +112,21 @@
            {status: result.status, length: result.bytes.length, report: result.report});
       return;
     }
-    // The blob is the page's own copy; the module's memory may go.
-    var blob = new Blob([result.bytes], {type: 'audio/wav'});
+    // The blob is the page's own copy; the module's memory may go. A
+    // browser short of memory refuses it, and then offers nothing.
+    var url;
+    try {
+      url = URL.createObjectURL(new Blob([result.bytes], {type: 'audio/wav'}));
+    } catch (error) {
+      fail('This browser could not keep the 16 MB of the tone: close other tabs and reload.',
+           {fault: 'memory', error: String(error)});
+      return;
+    }
     document.getElementById('size').textContent = grouped(result.bytes.length) + ' bytes';
     document.getElementById('time').textContent = Math.round(totalMs) + ' ms';
     document.getElementById('facts').hidden = false;
     say('Made the tone: ' + grouped(result.bytes.length) + ' bytes, 6 minutes 18.95 seconds of sound.');
-    offerTone(URL.createObjectURL(blob));
+    offerTone(url);
     var fields = {status: 0, length: result.bytes.length, report: result.report,
                   runMs: result.runMs, totalMs: totalMs};
     var digest = document.getElementById('sha256');

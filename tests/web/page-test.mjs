@@ -261,6 +261,13 @@ async function theFaults(context, url) {
     memory.shown.fault && /memory/.test(memory.shown.status) && !memory.shown.download && !memory.shown.audio,
     memory.shown.status);
 
+  const noCopy = await faultLine(context, url, () => {
+    URL.createObjectURL = () => { throw new RangeError('Out of memory'); };
+  });
+  check('short of memory for the copy of the tone: its line in words, no tone',
+    noCopy.shown.fault && /could not keep/.test(noCopy.shown.status) && !noCopy.shown.download && !noCopy.shown.audio,
+    noCopy.shown.status);
+
   // The module's exit hands the page another status than the run's.
   const failed = await faultLine(context, url, () => {
     const instantiate = WebAssembly.instantiate;
