@@ -148,9 +148,10 @@
 
   function start() {
     var begun = performance.now();
+    // Whatever goes wrong, in the run or after it, is said in words.
     run(decode(TONEGEN_WASM)).then(function (result) {
       made(result, performance.now() - begun);
-    }, function (error) {
+    }).catch(function (error) {
       if (error instanceof RangeError) {
         fail('This browser could not give the page the 18 MiB of memory that making the tone ' +
              'needs: close other tabs and reload.', {fault: 'memory', error: String(error)});
