@@ -1,0 +1,51 @@
+# SPDX-License-Identifier: MIT
+# The page that makes the tone in a browser (the web preset, with
+# emscripten): tonegen built to WebAssembly as a module of its own, with no
+# runtime of emscripten's around it, and the folder site/ in the build
+# folder with the page and all that it loads, which opens from file:// and
+# from any static server. tonegen-<version>-web.zip holds that folder.
+#
+# The module makes no system call: its one import is the page's exit, and
+# standard output is a buffer in its memory (platform/browser.cpp). Its
+# memory is fixed when the page instantiates it, 18 MiB: the 16,711,724
+# bytes of the file, the walk's tables and a 64 KiB stack, so that a
+# browser short of memory fails there, before the run, and never part way.
+set_target_properties(tonegen PROPERTIES SUFFIX .wasm)
+# The include folders on the compile commands themselves, not in response
+# files, so that the static analysis reads them from compile_commands.json.
+set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
+target_compile_options(tonegen_core PRIVATE -fno-exceptions)
+target_compile_options(tonegen_platform PRIVATE -fno-exceptions)
+target_compile_options(tonegen PRIVATE -fno-exceptions)
+target_link_options(tonegen PRIVATE -sSTANDALONE_WASM=1 -sTOTAL_STACK=65536
+  -sINITIAL_MEMORY=18874368 -sALLOW_MEMORY_GROWTH=0)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(tonegen_web ${PROJECT_SOURCE_DIR}/web)
+set(tonegen_site ${CMAKE_BINARY_DIR}/site)
+# The files of the site, in the order the zip lists them.
+set(tonegen_site_files index.html style.css page.js tonegen-wasm.js
+  sonogram.png waveform.png README.txt LICENSE.txt)
+list(TRANSFORM tonegen_site_files PREPEND ${tonegen_site}/ OUTPUT_VARIABLE site_outputs)
+add_custom_command(OUTPUT ${site_outputs}
+  COMMAND ${Python3_EXECUTABLE} ${tonegen_web}/make-site.py
+    --output ${tonegen_site} --wasm $<TARGET_FILE:tonegen> --version ${PROJECT_VERSION}
+    --source ${PROJECT_SOURCE_DIR}
+  DEPENDS tonegen ${tonegen_web}/make-site.py ${tonegen_web}/index.html ${tonegen_web}/style.css
+    ${tonegen_web}/page.js ${PROJECT_SOURCE_DIR}/docs/sonogram.png
+    ${PROJECT_SOURCE_DIR}/docs/waveform.png ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/LICENSE
+  COMMENT "Laying out the page in site/"
+  VERBATIM)
+add_custom_target(site ALL DEPENDS ${site_outputs})
+
+include(${CMAKE_CURRENT_LIST_DIR}/ZipPackage.cmake)
+set(TONEGEN_WEB_PACKAGE tonegen-${PROJECT_VERSION}-web)
+set(entries)
+foreach(file ${tonegen_site_files})
+  list(APPEND entries BINARY ${TONEGEN_WEB_PACKAGE}/${file} ${tonegen_site}/${file})
+endforeach()
+tonegen_zip_package(web_zip
+  OUTPUT ${CMAKE_BINARY_DIR}/${TONEGEN_WEB_PACKAGE}.zip
+  ENTRIES ${entries}
+  DEPENDS site)
