@@ -67,17 +67,28 @@ bool SetDeviceMode(std::uint16_t information) {
   return !CallDos(r);
 }
 
-// The program asks DOS to look for a break once every WritesPerCheck
-// writes to standard output. On a character device that is every 128
-// bytes. On a file it is every 16 KiB.
-constexpr std::uint8_t WritesPerCheck = 128;
-std::uint8_t WritesSinceCheck = 0;
+// A write to standard output counts 2 into this byte. So it carries out
+// once every 128 writes, and that write is preceded by a break check. On a
+// character device that is a check every 128 bytes, on a file one every
+// 16 KiB.
+std::uint8_t WritesCounted = 0;
 
 // AH=0Bh, "get standard input status", is DOS's own break check. DOS looks
 // for a Ctrl-C or Ctrl-Break in it whatever BREAK says. A break calls the
 // program's INT 23h handler, which records it. The answer in AL is not
-// needed.
-void CheckForBreak() { asm volatile("movb $0x0b, %%ah\n\tint $0x21" : : : "ax", "memory"); }
+// needed. The count and the check are two instructions on a write without
+// a check.
+void CountWriteAndCheckForBreak() {
+  asm volatile(
+      "addb $2, %0\n\t"
+      "jnc 1f\n\t"
+      "movb $0x0b, %%ah\n\t"
+      "int $0x21\n"
+      "1:"
+      : "+m"(WritesCounted)
+      :
+      : "ax", "cc", "memory");
+}
 
 // The console's device name, as AH=3Dh opens it.
 const char ConsoleName[] = "CON";
@@ -127,16 +138,13 @@ bool OsStdoutIsDevice() {
 
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   // The stream hands over at most one buffer of 128 bytes at a time.
+  // With BREAK=OFF, DOS never looks for a break in a raw write or in a
+  // write to a file, so the program asks it. The stream learns of a break
+  // once this write is back, and ends the run before the next.
+  CountWriteAndCheckForBreak();
   DosDeviceErrorSeen = 0;
   DosRegisters r{0x4000, StandardOutput, static_cast<std::uint16_t>(count), Offset(bytes)};
   const bool refused = CallDos(r);
-  // With BREAK=OFF, DOS never looks for a break in a raw write or a write
-  // to a file, so the program asks it. The stream learns of a break once
-  // this write is back, and ends the run before the next.
-  if (++WritesSinceCheck == WritesPerCheck) {
-    WritesSinceCheck = 0;
-    CheckForBreak();
-  }
   // A device error that the handler saw decides the write. What DOS gives
   // back after the handler's Fail does not. A kernel that writes out its
   // buffers late returns the write with the carry clear. It counts the

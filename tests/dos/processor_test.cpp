@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // TONEGEN.COM's start on every processor DOS runs on, without the
-// hardware: the real program in bench/dos_count.cpp's emulator with each
+// hardware: the real program in the emulator of tools/dos_emulator.cpp with each
 // class's FLAGS, and its start as an 8086 decodes it (objdump -m i8086).
 // The check ends at DosStartChecked, the first instruction past it, which
 // the linked program's symbols give.
@@ -50,7 +50,7 @@ struct EmulatedRun {
 EmulatedRun RunAs(const std::string& processor, const std::string& checked) {
   const std::string out = ScratchDir() + "/as-" + processor + ".wav";
   EmulatedRun run;
-  run.Printed = RunShell("timeout -s KILL 60 '" TONEGEN_DOS_COUNT "' --processor " + processor +
+  run.Printed = RunShell("timeout -s KILL 60 '" TONEGEN_DOS_EMULATOR "' --processor " + processor +
                          " " + checked + " '" TONEGEN_DOS_BUILD "/TONEGEN.COM' '" + out + "'");
   run.Output = ReadFile(out);
   std::remove(out.c_str());
@@ -59,7 +59,7 @@ EmulatedRun RunAs(const std::string& processor, const std::string& checked) {
 
 // Why the emulator's tests cannot run, or nothing.
 std::string EmulatorMissing() {
-  return std::string(TONEGEN_DOS_COUNT).empty() ? "the emulator is not built (libunicorn-dev)" : "";
+  return std::string(TONEGEN_DOS_EMULATOR).empty() ? "the emulator is not built (libunicorn-dev)" : "";
 }
 
 }  // namespace
