@@ -139,8 +139,10 @@ bool OsStdoutIsDevice() {
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   // The stream hands over at most one buffer of 128 bytes at a time.
   // With BREAK=OFF, DOS never looks for a break in a raw write or in a
-  // write to a file, so the program asks it. The stream learns of a break
-  // once this write is back, and ends the run before the next.
+  // write to a file, so the program asks it. The check comes before the
+  // write, where it costs least: the carry flag of the write must not be
+  // kept across it. The stream learns of a break once the write is back,
+  // and ends the run before the next.
   CountWriteAndCheckForBreak();
   DosDeviceErrorSeen = 0;
   DosRegisters r{0x4000, StandardOutput, static_cast<std::uint16_t>(count), Offset(bytes)};
