@@ -73,21 +73,24 @@ bool SetDeviceMode(std::uint16_t information) {
 // 16 KiB.
 std::uint8_t WritesCounted = 0;
 
+// Counts a write, and gives whether a break came in the check before it.
 // AH=0Bh, "get standard input status", is DOS's own break check. DOS looks
 // for a Ctrl-C or Ctrl-Break in it whatever BREAK says. A break calls the
 // program's INT 23h handler, which records it. The answer in AL is not
-// needed. The count and the check are two instructions on a write without
-// a check.
-void CountWriteAndCheckForBreak() {
-  asm volatile(
+// needed. A write without a check costs two instructions more.
+bool CountWriteAndCheckForBreak() {
+  asm goto(
       "addb $2, %0\n\t"
-      "jnc 1f\n\t"
+      "jnc %l[unchecked]\n\t"
       "movb $0x0b, %%ah\n\t"
-      "int $0x21\n"
-      "1:"
+      "int $0x21"
       : "+m"(WritesCounted)
       :
-      : "ax", "cc", "memory");
+      : "ax", "cc", "memory"
+      : unchecked);
+  return DosBreakSeen != 0;
+unchecked:
+  return false;
 }
 
 // The console's device name, as AH=3Dh opens it.
@@ -139,11 +142,9 @@ bool OsStdoutIsDevice() {
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   // The stream hands over at most one buffer of 128 bytes at a time.
   // With BREAK=OFF, DOS never looks for a break in a raw write or in a
-  // write to a file, so the program asks it. The check comes before the
-  // write, where it costs least: the carry flag of the write must not be
-  // kept across it. The stream learns of a break once the write is back,
-  // and ends the run before the next.
-  CountWriteAndCheckForBreak();
+  // write to a file, so the program asks it. A break in the check cuts the
+  // write off before it is made, and the stream ends the run.
+  if (CountWriteAndCheckForBreak()) return {0, 0};
   DosDeviceErrorSeen = 0;
   DosRegisters r{0x4000, StandardOutput, static_cast<std::uint16_t>(count), Offset(bytes)};
   const bool refused = CallDos(r);
