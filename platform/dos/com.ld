@@ -40,6 +40,16 @@ ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which not
 ASSERT(__stack_top <= 0xFFF0, "the program does not fit its 64 KiB segment")
 /* The start checks that DOS gave the program DosMemoryKiB (start.cpp). */
 ASSERT(__stack_top <= DosMemoryKiB * 1024, "the start checks for less memory than the program uses")
+/* The two tables of the oscillator's walk take a 64 KiB segment each
+   (os_table.hpp), at these paragraphs above the program's segment. They
+   must lie past the program's segment, apart, and within the memory that
+   the start checks for. */
+__first_table_segment = 0x1000;
+__second_table_segment = 0x2000;
+ASSERT(__first_table_segment >= 0x1000, "the first table overlaps the program's segment")
+ASSERT(__second_table_segment - __first_table_segment >= 0x1000, "the two tables overlap")
+ASSERT((__second_table_segment + 0x1000) * 16 <= DosMemoryKiB * 1024,
+       "a table reaches past the memory that the start checks for")
 /* The program's deepest calls take under 1 KiB of stack (measured with
    -fstack-usage: main, the blocks' writing, the oscillator or the end
    path, a few hundred bytes each at most); every buffer is in the bss.

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/status.hpp"
 #include "tests/dos/dos_facts.hpp"
 #include "tests/run_facts.hpp"
 #include "tests/scratch.hpp"
@@ -47,11 +49,14 @@ struct EmulatedRun {
   std::string Output;
 };
 
-EmulatedRun RunAs(const std::string& processor, const std::string& checked) {
+// The program starts with `flags` (hexadecimal), as DOS left them.
+EmulatedRun RunAs(const std::string& processor, const std::string& checked,
+                  const std::string& flags = "0202") {
   const std::string out = ScratchDir() + "/as-" + processor + ".wav";
   EmulatedRun run;
   run.Printed = RunShell("timeout -s KILL 60 '" TONEGEN_DOS_EMULATOR "' --processor " + processor +
-                         " " + checked + " '" TONEGEN_DOS_BUILD "/TONEGEN.COM' '" + out + "'");
+                         " " + checked + " '" TONEGEN_DOS_BUILD "/TONEGEN.COM' '" + out + "' " +
+                         flags);
   run.Output = ReadFile(out);
   std::remove(out.c_str());
   return run;
@@ -88,11 +93,64 @@ TEST_F(DosStart, A386RunsAsEver) {
   for (const char* processor : {"386", "v86"}) {
     SCOPED_TRACE(processor);
     const EmulatedRun run = RunAs(processor, Checked);
-    EXPECT_EQ(run.Printed.Out,
+    const std::string& out = run.Printed.Out;
+    EXPECT_EQ(out.substr(out.find('\n') + 1),
               "exit 0\nwritten " + std::to_string(FileLength) + "\nstopped by its end\n");
     EXPECT_EQ(run.Printed.Err, "");
     EXPECT_EQ(Sha256Of(run.Output), FileSha256);
   }
+}
+
+// The check changes FLAGS to try the processor. At its end, DOS's FLAGS
+// must be back: the trap, interrupt and direction flags, IOPL and NT, as
+// the program started with them. A check that left what it popped last
+// would run the whole program with IOPL 3 and NT 1. The arithmetic flags
+// are the memory check's. In virtual-8086 mode POPF keeps IOPL, so DOS's
+// IOPL 3 there stays whatever is popped.
+TEST_F(DosStart, FlagsAfterTheCheckAreDos) {
+  SKIP_OR_FAIL(EmulatorMissing());
+  struct Case {
+    const char* Processor;
+    const char* Flags;
+  };
+  for (const Case c : {Case{"386", "0202"}, Case{"386", "0602"}, Case{"386", "3202"},
+                       Case{"v86", "3202"}, Case{"v86", "0202"}}) {
+    SCOPED_TRACE(std::string(c.Processor) + " from FLAGS " + c.Flags);
+    const EmulatedRun run = RunAs(c.Processor, Checked, c.Flags);
+    const std::string line = "flags at the check ";
+    ASSERT_EQ(run.Printed.Out.substr(0, line.size()), line) << run.Printed.Out;
+    const unsigned at = static_cast<unsigned>(std::stoul(run.Printed.Out.substr(line.size(), 4), nullptr, 16));
+    const unsigned dos = static_cast<unsigned>(std::stoul(c.Flags, nullptr, 16));
+    const unsigned system = 0xF700;  // TF, IF, DF, IOPL, NT and bit 15
+    EXPECT_EQ(at & system, dos & system) << "FLAGS at the check " << std::hex << at;
+  }
+}
+
+// The two exit codes of the start's refusals are those of
+// common/status.hpp, as the linked program's symbols give them, and the
+// manual's table of exit codes has a row for each.
+TEST_F(DosStart, RefusalsEndWithTheCommonStatuses) {
+  const CommandResult symbols = RunShell("nm '" TONEGEN_DOS_BUILD "/tonegen.elf'");
+  ASSERT_EQ(symbols.Status, 0) << symbols.Err;
+  std::map<std::string, std::string> value;
+  std::istringstream lines(symbols.Out);
+  for (std::string address, kind, name; lines >> address >> kind >> name;) value[name] = address;
+  ASSERT_EQ(value.count("DosNoMemoryStatus"), 1u);
+  ASSERT_EQ(value.count("DosOlderProcessorStatus"), 1u);
+  EXPECT_EQ(std::stoul(value["DosNoMemoryStatus"], nullptr, 16), unsigned{NoMemoryStatus});
+  EXPECT_EQ(std::stoul(value["DosOlderProcessorStatus"], nullptr, 16),
+            unsigned{OlderProcessorStatus});
+  std::map<std::string, std::string> rows;
+  std::istringstream manual(ReadFile(TONEGEN_DOS_MANUAL));
+  for (std::string row; std::getline(manual, row);) {
+    std::istringstream words(row);
+    std::string code;
+    std::string rest;
+    if (words >> code && std::getline(words, rest) && row.rfind("  " + code + " ", 0) == 0)
+      rows[code] = rest;
+  }
+  EXPECT_NE(rows[std::to_string(NoMemoryStatus)].find("memory"), std::string::npos);
+  EXPECT_NE(rows[std::to_string(OlderProcessorStatus)].find("processor"), std::string::npos);
 }
 
 // From the first byte to the verdict, the start decodes as 8086 code: no
