@@ -70,7 +70,10 @@ bool SetDeviceMode(std::uint16_t information) {
 // A write to standard output counts 2 into this byte. So it carries out
 // once every 128 writes, and that write is preceded by a break check. On a
 // character device that is a check every 128 bytes, on a file one every
-// 16 KiB.
+// 16 KiB. Every destination gets the check. A file needs it as much as a
+// port, and it costs one DOS call for 128 writes. On the console, and on a
+// device that stays cooked, DOS looks anyway, and the check changes
+// nothing.
 std::uint8_t WritesCounted = 0;
 
 // Counts a write, and gives whether a break came in the check before it.
@@ -99,7 +102,7 @@ const char ConsoleName[] = "CON";
 // AH=0Bh also asks about standard input, and MS-DOS takes a Ctrl-C, Ctrl-S
 // or Ctrl-P that waits there. With input redirected, it would read bytes
 // of a file or a port. So a handle 0 that is not the console becomes the
-// console for the run. The handle is the program's own: the shell's input
+// console for the run. The handle is the program's own. The shell's input
 // is left as it was, and DOS closes the program's handles as it ends.
 // Where the console cannot be opened, handle 0 is closed. The check then
 // looks at the console alone.

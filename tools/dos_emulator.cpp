@@ -79,7 +79,7 @@ struct Machine {
   bool Device = false;        // handle 1 is a character device
   std::uint16_t DeviceInformation = 0x0080;
   std::uint16_t StartFlags = 0x0202;
-  std::string FlagsAtCheck;                  // FLAGS at CHECKED, in hexadecimal, once reached
+  std::string FlagsAtCheck;                      // FLAGS at CHECKED, in hexadecimal, once reached
   std::map<std::uint16_t, std::uint64_t> Calls;  // DOS calls by AH, or by AX for 44h
   std::ofstream* Output = nullptr;
   std::uint64_t Written = 0;
@@ -186,7 +186,9 @@ void OnInterrupt(uc_engine* uc, std::uint32_t number, void* data) {
       return;
     case 0x44:
       if (al == 0 && bx <= 1) {
-        const std::uint16_t information = bx == 0 ? 0x80D3 : m.Device ? m.DeviceInformation : 0x0002;
+        const std::uint16_t information = bx == 0    ? 0x80D3
+                                          : m.Device ? m.DeviceInformation
+                                                     : 0x0002;
         Write16(uc, UC_X86_REG_DX, information);  // the console, the device, or a file on C:
         SetCarry(uc, false);
         return;
@@ -438,8 +440,9 @@ int main(int argc, char** argv) {
     ++argv;
   }
   if (argc < 3 || argc > 4) {
-    std::cerr << "usage: tonegen_dos_emulator [--device] PROGRAM.COM OUTPUT [PROFILE] | --check |\n"
-                 "       tonegen_dos_emulator --processor CLASS CHECKED PROGRAM.COM OUTPUT [FLAGS]\n";
+    std::cerr
+        << "usage: tonegen_dos_emulator [--device] PROGRAM.COM OUTPUT [PROFILE] | --check |\n"
+           "       tonegen_dos_emulator --processor CLASS CHECKED PROGRAM.COM OUTPUT [FLAGS]\n";
     return 2;
   }
   const std::vector<char> image = ReadImage(argv[1]);

@@ -301,8 +301,7 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     if (MemoryOf(c) != 0) {
       EXPECT_EQ(seen["memory"], std::to_string(MemoryOf(c))) << "not the memory the case leaves";
     }
-    if (breaks || c.Kind == Fault::RefusedThenBreakInReport ||
-        (c.More & BreaksOnTheWayOut) != 0) {
+    if (breaks || c.Kind == Fault::RefusedThenBreakInReport || (c.More & BreaksOnTheWayOut) != 0) {
       EXPECT_EQ(seen["far"], "0") << "the break handler returned with RETF";
     }
     // The way out has at least AH=4Ch, a report is one call more, and the

@@ -54,9 +54,9 @@ EmulatedRun RunAs(const std::string& processor, const std::string& checked,
                   const std::string& flags = "0202") {
   const std::string out = ScratchDir() + "/as-" + processor + ".wav";
   EmulatedRun run;
-  run.Printed = RunShell("timeout -s KILL 60 '" TONEGEN_DOS_EMULATOR "' --processor " + processor +
-                         " " + checked + " '" TONEGEN_DOS_BUILD "/TONEGEN.COM' '" + out + "' " +
-                         flags);
+  run.Printed =
+      RunShell("timeout -s KILL 60 '" TONEGEN_DOS_EMULATOR "' --processor " + processor + " " +
+               checked + " '" TONEGEN_DOS_BUILD "/TONEGEN.COM' '" + out + "' " + flags);
   run.Output = ReadFile(out);
   std::remove(out.c_str());
   return run;
@@ -64,7 +64,8 @@ EmulatedRun RunAs(const std::string& processor, const std::string& checked,
 
 // Why the emulator's tests cannot run, or nothing.
 std::string EmulatorMissing() {
-  return std::string(TONEGEN_DOS_EMULATOR).empty() ? "the emulator is not built (libunicorn-dev)" : "";
+  return std::string(TONEGEN_DOS_EMULATOR).empty() ? "the emulator is not built (libunicorn-dev)"
+                                                   : "";
 }
 
 }  // namespace
@@ -119,7 +120,8 @@ TEST_F(DosStart, FlagsAfterTheCheckAreDos) {
     const EmulatedRun run = RunAs(c.Processor, Checked, c.Flags);
     const std::string line = "flags at the check ";
     ASSERT_EQ(run.Printed.Out.substr(0, line.size()), line) << run.Printed.Out;
-    const unsigned at = static_cast<unsigned>(std::stoul(run.Printed.Out.substr(line.size(), 4), nullptr, 16));
+    const unsigned at =
+        static_cast<unsigned>(std::stoul(run.Printed.Out.substr(line.size(), 4), nullptr, 16));
     const unsigned dos = static_cast<unsigned>(std::stoul(c.Flags, nullptr, 16));
     const unsigned system = 0xF700;  // TF, IF, DF, IOPL, NT and bit 15
     EXPECT_EQ(at & system, dos & system) << "FLAGS at the check " << std::hex << at;

@@ -83,7 +83,7 @@ struct Case {
   std::uint32_t At = 0;
   std::uint16_t Value = 0;
   std::uint16_t Count = 0;
-  std::uint16_t Memory = 0;  // paragraphs left for the program, 0: all but the guard
+  std::uint16_t Memory = 0;       // paragraphs left for the program, 0: all but the guard
   std::uint16_t Information = 0;  // the device's word, 0: 0080h or 80D3h
 };
 
@@ -94,22 +94,22 @@ struct Seen {
   bool Exited = false;  // the program called AH=4Ch
   bool BreakBack = false;
   bool DeviceErrorBack = false;
-  std::uint16_t Answer = 0xFFFF;   // AL from the device-error handler
-  std::uint16_t ReturnedFar = 0;   // the break handler returned with RETF
-  std::uint16_t WayOutBreaks = 0;  // breaks put into the calls after hand-over At
-  std::uint16_t Memory = 0;        // the program's paragraphs, from its segment prefix
-  std::uint16_t ModeAtEnd = 0;     // the device's information when the program called AH=4Ch
-  bool Written = false;            // a hand-over has come
-  bool RawAtFirst = false;         // raw mode was on at the first hand-over
-  bool GuardSet = false;           // the guard was put right after the program's block
-  bool GuardIntact = false;        // at AH=4Ch, the guard held its pattern and its header
-  bool ArenasIntact = false;       // after the run, the chain of arenas was as before it
-  bool BreakWaiting = false;       // a Ctrl-C typed with BREAK=OFF, not yet delivered
-  std::uint16_t BreakCall = 0;     // the function (AH) of the call that delivered it
+  std::uint16_t Answer = 0xFFFF;     // AL from the device-error handler
+  std::uint16_t ReturnedFar = 0;     // the break handler returned with RETF
+  std::uint16_t WayOutBreaks = 0;    // breaks put into the calls after hand-over At
+  std::uint16_t Memory = 0;          // the program's paragraphs, from its segment prefix
+  std::uint16_t ModeAtEnd = 0;       // the device's information when the program called AH=4Ch
+  bool Written = false;              // a hand-over has come
+  bool RawAtFirst = false;           // raw mode was on at the first hand-over
+  bool GuardSet = false;             // the guard was put right after the program's block
+  bool GuardIntact = false;          // at AH=4Ch, the guard held its pattern and its header
+  bool ArenasIntact = false;         // after the run, the chain of arenas was as before it
+  bool BreakWaiting = false;         // a Ctrl-C typed with BREAK=OFF, not yet delivered
+  std::uint16_t BreakCall = 0;       // the function (AH) of the call that delivered it
   std::uint32_t BreakHandOvers = 0;  // the hand-overs made when it was delivered
-  std::uint16_t InputReads = 0;    // the program's calls that read input
-  std::uint16_t InputTaken = 0;    // bytes of NAME.IN that the console functions took
-  std::uint32_t InputAt = 0;       // where NAME.IN stood after the run
+  std::uint16_t InputReads = 0;      // the program's calls that read input
+  std::uint16_t InputTaken = 0;      // bytes of NAME.IN that the console functions took
+  std::uint32_t InputAt = 0;         // where NAME.IN stood after the run
 };
 
 Case TheCase;
@@ -303,7 +303,8 @@ bool AnswerInputStatus() {
   } else if (waits) {
     DrvCallDos(0x4201, 0, 0xFFFF, 0xFFFF);  // back by one byte
   }
-  SetLow16(DrvCall.Eax, static_cast<std::uint16_t>((Low16(DrvCall.Eax) & 0xFF00u) | (waits ? 0xFFu : 0u)));
+  SetLow16(DrvCall.Eax,
+           static_cast<std::uint16_t>((Low16(DrvCall.Eax) & 0xFF00u) | (waits ? 0xFFu : 0u)));
   return true;
 }
 
@@ -437,8 +438,8 @@ std::int32_t RunProgram() {
   const std::uint16_t segment = CodeSegment();
   const ExecBlock block{0, Offset(EmptyTail), segment, 0x5C, segment, 0x6C, segment};
   TheDevice.Information = TheCase.Information != 0 ? TheCase.Information
-                          : TheCase.Query == 'C'     ? 0x80D3
-                                                     : 0x0080;
+                          : TheCase.Query == 'C'   ? 0x80D3
+                                                   : 0x0080;
   TheDevice.RefusesMode = TheCase.RefusesMode;
   TheRun.GuardSet = LeaveMemory(TheMemory, TheCase.Memory);
   ReadArenas(Before);
