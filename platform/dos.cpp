@@ -67,22 +67,16 @@ bool SetDeviceMode(std::uint16_t information) {
   return !CallDos(r);
 }
 
-// A write to standard output counts 2 into this byte, so it carries out
-// once every 128 writes.
+// A write to standard output counts 2 into this byte. So it carries out
+// once every 128 writes, and that write is preceded by a break check. On a
+// character device that is a check every 128 bytes, on a file one every
+// 16 KiB. Every destination gets the check. A file needs it as much as a
+// port, and it costs one DOS call for 128 writes. On the console, and on a
+// device that stays cooked, DOS looks anyway, and the check changes
+// nothing.
 std::uint8_t WritesCounted = 0;
 
-// The carries from one break check to the next. On a character device
-// every carry brings a check, so that DOS looks once every 128 bytes. On a
-// file a check comes every 8 carries, 1,024 writes of 128 bytes. DOSBox
-// idles about a millisecond in each check, so a check every 16 KiB would
-// make a run to a file 2% slower there. Every 128 KiB it stops within a
-// second of the Ctrl-C. The console gets the checks of a device, though
-// DOS looks anyway in its cooked writes.
-constexpr std::uint8_t FileCarriesPerCheck = 8;
-std::uint8_t CarriesPerCheck = FileCarriesPerCheck;
-std::uint8_t CarriesLeft = FileCarriesPerCheck;
-
-// Counts a write, and gives whether a break came in a check before it.
+// Counts a write, and gives whether a break came in the check before it.
 // AH=0Bh, "get standard input status", is DOS's own break check. DOS looks
 // for a Ctrl-C or Ctrl-Break in it whatever BREAK says. A break calls the
 // program's INT 23h handler, which records it. The answer in AL is not
@@ -91,14 +85,10 @@ bool CountWriteAndCheckForBreak() {
   asm goto(
       "addb $2, %0\n\t"
       "jnc %l[unchecked]\n\t"
-      "decb %1\n\t"
-      "jnz %l[unchecked]\n\t"
-      "movb %2, %%ah\n\t"
-      "movb %%ah, %1\n\t"
       "movb $0x0b, %%ah\n\t"
       "int $0x21"
-      : "+m"(WritesCounted), "+m"(CarriesLeft)
-      : "m"(CarriesPerCheck)
+      : "+m"(WritesCounted)
+      :
       : "ax", "cc", "memory"
       : unchecked);
   return DosBreakSeen != 0;
@@ -145,8 +135,6 @@ bool OsStdoutIsDevice() {
   DosRegisters r{0x4400, StandardOutput, 0, 0};
   if (CallDos(r) || (r.Dx & DeviceBit) == 0) return false;
   const std::uint16_t information = r.Dx;
-  CarriesPerCheck = 1;
-  CarriesLeft = 1;
   if ((information & (ConsoleBits | RawBit)) == 0 && SetDeviceMode(information | RawBit)) {
     DeviceMode = information;
     RawModeSet = true;

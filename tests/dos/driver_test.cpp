@@ -260,14 +260,10 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     }
     if (c.Kind == Fault::BreakWithBreakOff && !Cooked(c)) {
       // A raw write or a file's never meets the break: DOS delivers it in
-      // the program's own check. On a device one comes for each 128
-      // hand-overs, so at the latest after 127 more. On a file, where each
-      // check costs DOSBox a millisecond, one comes for each 128 KiB, 1,024
-      // hand-overs.
-      const std::size_t apart = OnADevice(c) ? 128 : 1024;
+      // the program's own check, at the latest after 127 more hand-overs,
+      // since one comes for each 128.
       EXPECT_GE(handOversMade, c.At);
-      EXPECT_LE(handOversMade, c.At + apart - 1)
-          << "more than " << apart << " hand-overs without a check";
+      EXPECT_LE(handOversMade, c.At + 127) << "more than 128 hand-overs without a check";
       EXPECT_EQ(seen["break_call"], "11") << "not delivered by AH=0Bh";
       EXPECT_EQ(seen["break_handovers"], seen["handovers"]) << "a write after the break";
     } else {
@@ -423,16 +419,15 @@ TEST_F(UnderTheDriver, BreaksOnTheWayOut) {
 
 // With BREAK=OFF, MS-DOS's default, DOS delivers a Ctrl-C only in its
 // console functions and in cooked device I/O. A run to a device in raw
-// mode must ask DOS itself (AH=0Bh) at least once every 128 bytes handed
-// over, so within 128 hand-overs, and a run to a file every 128 KiB. It
-// then ends with 255, after whole hand-overs, with the device's own mode
-// back. The breaks come at hand-overs of each phase of those counts.
-// With standard input a file, the check must read nothing of it, although
-// it starts with the Ctrl-C, Ctrl-S and Ctrl-P that MS-DOS's console
-// functions take. The console and a device that stays cooked meet the
-// break in their own write. BREAK=ON, which delivers it during the write
-// itself, is the Break fault, here with input redirected, and in
-// EarlyFaults.
+// mode, or to a file, must ask DOS itself (AH=0Bh) at least once every 128
+// bytes handed over, so within 128 hand-overs. It then ends with 255,
+// after whole hand-overs, with the device's own mode back. The break
+// comes at hand-overs of each phase of a count of 128. With standard input
+// a file, the check must read nothing of it, although it starts with the
+// Ctrl-C, Ctrl-S and Ctrl-P that MS-DOS's console functions take. The
+// console and a device that stays cooked meet the break in their own
+// write. BREAK=ON, which delivers it during the write itself, is the Break
+// fault, here with input redirected, and in EarlyFaults.
 TEST_F(UnderTheDriver, BreaksWithBreakOff) {
   RunCases({
       {"K01", Device, BreakWithBreakOff, 1, 0, 255},
@@ -445,7 +440,7 @@ TEST_F(UnderTheDriver, BreaksWithBreakOff) {
       {"K08", Device, BreakWithBreakOff, 100, 0, 255, 0, RefusesMode},
       {"K09", File, BreakWithBreakOff, 3, 0, 255},
       {"K10", File, BreakWithBreakOff, 500, 0, 255, 0, InputRedirected},
-      {"K11", FailedQuery, BreakWithBreakOff, 1024, 0, 255},
+      {"K11", FailedQuery, BreakWithBreakOff, 256, 0, 255},
       {"K12", Device, Break, 77, 0, 255, 0, InputRedirected},
   });
 }
