@@ -92,6 +92,7 @@ bool CountWriteAndCheckForBreak() {
       : "ax", "cc", "memory"
       : unchecked);
   return DosBreakSeen != 0;
+  // cppcheck-suppress unusedLabel ; the asm jumps to it
 unchecked:
   return false;
 }
