@@ -19,22 +19,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tonegen_changel
 # A zip entry cannot hold a time before 1980.
 set(tonegen_earliest_date 315532800)
 
-if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  set(TONEGEN_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-  if(NOT TONEGEN_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$"
-     OR TONEGEN_SOURCE_DATE_EPOCH LESS tonegen_earliest_date)
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH is \"${TONEGEN_SOURCE_DATE_EPOCH}\": it must be "
-      "the seconds since 1970-01-01 00:00 UTC, from ${tonegen_earliest_date} (1980) on")
-  endif()
-else()
-  # The trailer of the latest entry: " -- name <address>  Tue, 22 Dec 2026
-  # 03:00:00 +0000", as dpkg-parsechangelog reads it.
-  file(READ ${tonegen_changelog} changelog)
+# The seconds since 1970-01-01 UTC of the time in the trailer of the
+# latest entry of a changelog, `text`, read from `source`, into `out`.
+# The trailer is " -- name <address>  Tue, 22 Dec 2026 03:00:00 +0000", as
+# dpkg-parsechangelog reads it.
+function(tonegen_changelog_epoch text source out)
   set(number "([0-9]+)")
   set(pair "([0-9][0-9])")
-  if(NOT changelog MATCHES
+  if(NOT text MATCHES
      "\n -- [^\n]*  [A-Z][a-z][a-z], ${number} ([A-Z][a-z][a-z]) ${number} ${pair}:${pair}:${pair} ([-+])${pair}${pair}\n")
-    message(FATAL_ERROR "${tonegen_changelog}: no date in the first entry's trailer line")
+    message(FATAL_ERROR "${source}: no date in the first entry's trailer line")
   endif()
   set(matches)
   foreach(i RANGE 1 9)
@@ -54,7 +48,7 @@ else()
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   list(FIND months ${month_name} month)
   if(month LESS 0)
-    message(FATAL_ERROR "${tonegen_changelog}: \"${month_name}\" is not a month")
+    message(FATAL_ERROR "${source}: \"${month_name}\" is not a month")
   endif()
   # The days since 1970-01-01 of a date in the proleptic Gregorian calendar,
   # counted in a year that starts in March, so that the leap day comes last.
@@ -73,15 +67,38 @@ else()
   if(sign STREQUAL "-")
     math(EXPR zone "0 - ${zone}")
   endif()
-  math(EXPR TONEGEN_SOURCE_DATE_EPOCH
-    "${days} * 86400 + ${hour} * 3600 + ${minute} * 60 + ${second} - ${zone}")
-endif()
+  math(EXPR epoch "${days} * 86400 + ${hour} * 3600 + ${minute} * 60 + ${second} - ${zone}")
+  set(${out} ${epoch} PARENT_SCOPE)
+endfunction()
 
-# string(TIMESTAMP) gives the time SOURCE_DATE_EPOCH names, where it is set.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  string(TIMESTAMP TONEGEN_SOURCE_DATE "%Y-%m-%d" UTC)
+# The day, YYYY-MM-DD in UTC, of `epoch` seconds since 1970, into `out`.
+# string(TIMESTAMP) gives the time that SOURCE_DATE_EPOCH names, where it
+# is set.
+function(tonegen_utc_day epoch out)
+  set(saved "$ENV{SOURCE_DATE_EPOCH}")
+  set(was_set OFF)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(was_set ON)
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  string(TIMESTAMP day "%Y-%m-%d" UTC)
+  if(was_set)
+    set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+  else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+  set(${out} ${day} PARENT_SCOPE)
+endfunction()
+
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  set(TONEGEN_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT TONEGEN_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$"
+     OR TONEGEN_SOURCE_DATE_EPOCH LESS tonegen_earliest_date)
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH is \"${TONEGEN_SOURCE_DATE_EPOCH}\": it must be "
+      "the seconds since 1970-01-01 00:00 UTC, from ${tonegen_earliest_date} (1980) on")
+  endif()
 else()
-  set(ENV{SOURCE_DATE_EPOCH} ${TONEGEN_SOURCE_DATE_EPOCH})
-  string(TIMESTAMP TONEGEN_SOURCE_DATE "%Y-%m-%d" UTC)
-  unset(ENV{SOURCE_DATE_EPOCH})
+  file(READ ${tonegen_changelog} changelog)
+  tonegen_changelog_epoch("${changelog}" ${tonegen_changelog} TONEGEN_SOURCE_DATE_EPOCH)
 endif()
+tonegen_utc_day(${TONEGEN_SOURCE_DATE_EPOCH} TONEGEN_SOURCE_DATE)

@@ -18,6 +18,15 @@ inline constexpr int WriteFaultCode = 10;
 // The run was ended by a console break (Ctrl-C).
 inline constexpr int BreakExitStatus = 255;
 
+// The two refusals of the start on MS-DOS. Each writes a line on the
+// console before anything else is written. Less free memory than the
+// program needs gives DOS's own code for "insufficient memory". A
+// processor older than a 386 gives 19, which no other outcome on DOS
+// gives: DOS's own error 19 is a device error there, and ends with 150.
+// The start's assembly (platform/dos/start.cpp) takes both from here.
+inline constexpr int NoMemoryStatus = 8;
+inline constexpr int OlderProcessorStatus = 19;
+
 // A system error number that cannot be the exit status as it is: one that
 // does not fit in 1..254, or one that would read as an outcome of its own
 // (a short write, a device error, a break). No system's own number can end

@@ -17,3 +17,17 @@ TEST(StatusForSystemError, OnlyNumbersThatStandForThemselvesPassThrough) {
   };
   for (const Case& c : cases) EXPECT_EQ(StatusForSystemError(c.Number), c.Status) << c.Number;
 }
+
+// The start's two refusals on DOS end with codes that no outcome of a run
+// gives: neither a complete run, a short write, a device error, an unlisted
+// error nor a break.
+TEST(StartStatuses, AreNoOutcomeOfARun) {
+  for (const int status : {NoMemoryStatus, OlderProcessorStatus}) {
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, ShortWriteError);
+    EXPECT_NE(status, UnlistedErrorStatus);
+    EXPECT_NE(status, BreakExitStatus);
+    EXPECT_FALSE(status >= DeviceErrorBase && status <= DeviceErrorLast) << status;
+  }
+  EXPECT_NE(NoMemoryStatus, OlderProcessorStatus);
+}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The platform layer on MS-DOS, in real mode, through INT 21h. Standard
-// output is handle 1; the console break and device errors are the
-// program's own INT 23h and INT 24h handlers for the duration of the run.
+// output is handle 1. For the duration of the run, the console break and
+// device errors go to the program's own INT 23h and INT 24h handlers.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,17 +14,18 @@
 extern "C" {
 volatile std::uint8_t DosBreakSeen = 0;
 volatile std::uint8_t DosDeviceErrorSeen = 0;
-volatile std::uint16_t DosDeviceErrorCode = 0;  // DI as DOS gave it; the code is its low byte
+volatile std::uint16_t DosDeviceErrorCode = 0;  // DI as DOS gave it, the code in its low byte
 void DosOnBreak();
 void DosOnDeviceError();
 }
 
-// DOS calls both with its own registers and segments, so they reach the
-// flags through CS, which is the program's one segment, and change nothing
-// else but what they answer. The break handler returns with IRET, so DOS
-// resumes the call that it interrupted; the run ends itself once that call
-// is back. The device-error handler answers Fail (AL=3), so that the write
-// fails at once instead of asking the user Abort, Retry, Ignore.
+// DOS calls both handlers with its own registers and segments. So they
+// reach the flags through CS, which is the program's one segment, and
+// change nothing but what they answer. The break handler returns with
+// IRET, so DOS resumes the call that it interrupted. The run ends itself
+// once that call is back. The device-error handler answers Fail (AL=3).
+// The write then fails at once instead of asking the user Abort, Retry,
+// Ignore.
 asm(R"(
     .pushsection .text.dos_handlers, "ax", @progbits
     .code16
@@ -42,12 +43,14 @@ DosOnDeviceError:
 
 namespace {
 
+constexpr std::uint16_t StandardInput = 0;
 constexpr std::uint16_t StandardOutput = 1;
 constexpr std::uint16_t StandardError = 2;
 constexpr std::uint8_t BreakVector = 0x23;
 constexpr std::uint8_t DeviceErrorVector = 0x24;
 
 // Bits of the device information word (IOCTL 4400h and 4401h).
+constexpr std::uint16_t ConsoleInputBit = 0x01;
 constexpr std::uint16_t ConsoleBits = 0x03;  // the console's input or its output
 constexpr std::uint16_t RawBit = 0x20;       // raw (binary) mode
 constexpr std::uint16_t DeviceBit = 0x80;    // a character device, not a file
@@ -57,24 +60,78 @@ constexpr std::uint16_t DeviceBit = 0x80;    // a character device, not a file
 std::uint16_t DeviceMode = 0;
 bool RawModeSet = false;
 
-// IOCTL 4401h: sets the device information of standard output. Only the
-// low byte can be set, and DOS wants the high byte 0.
+// IOCTL 4401h sets the device information of standard output. Only the
+// low byte can be set. DOS wants the high byte 0.
 bool SetDeviceMode(std::uint16_t information) {
   DosRegisters r{0x4401, StandardOutput, 0, static_cast<std::uint16_t>(information & 0xFFu)};
   return !CallDos(r);
 }
 
+// A write to standard output counts 2 into this byte. So it carries out
+// once every 128 writes, and that write is preceded by a break check. On a
+// character device that is a check every 128 bytes, on a file one every
+// 16 KiB. Every destination gets the check. A file needs it as much as a
+// port, and it costs one DOS call for 128 writes. On the console, and on a
+// device that stays cooked, DOS looks anyway, and the check changes
+// nothing.
+std::uint8_t WritesCounted = 0;
+
+// Counts a write, and gives whether a break came in the check before it.
+// AH=0Bh, "get standard input status", is DOS's own break check. DOS looks
+// for a Ctrl-C or Ctrl-Break in it whatever BREAK says. A break calls the
+// program's INT 23h handler, which records it. The answer in AL is not
+// needed. A write without a check costs two instructions more.
+bool CountWriteAndCheckForBreak() {
+  asm goto(
+      "addb $2, %0\n\t"
+      "jnc %l[unchecked]\n\t"
+      "movb $0x0b, %%ah\n\t"
+      "int $0x21"
+      : "+m"(WritesCounted)
+      :
+      : "ax", "cc", "memory"
+      : unchecked);
+  return DosBreakSeen != 0;
+  // cppcheck-suppress unusedLabel ; the asm jumps to it
+unchecked:
+  return false;
+}
+
+// The console's device name, as AH=3Dh opens it.
+const char ConsoleName[] = "CON";
+
+// AH=0Bh also asks about standard input, and MS-DOS takes a Ctrl-C, Ctrl-S
+// or Ctrl-P that waits there. With input redirected, it would read bytes
+// of a file or a port. So a handle 0 that is not the console becomes the
+// console for the run. The handle is the program's own. The shell's input
+// is left as it was, and DOS closes the program's handles as it ends.
+// Where the console cannot be opened, handle 0 is closed. The check then
+// looks at the console alone.
+void MakeConsoleTheInput() {
+  DosRegisters query{0x4400, StandardInput, 0, 0};
+  const std::uint16_t console = DeviceBit | ConsoleInputBit;
+  if (!CallDos(query) && (query.Dx & console) == console) return;
+  DosRegisters open{0x3D00, 0, 0, Offset(ConsoleName)};
+  if (CallDos(open)) {
+    DosRegisters close{0x3E00, StandardInput, 0, 0};
+    CallDos(close);
+    return;
+  }
+  DosRegisters onto{0x4600, open.Ax, StandardInput, 0};
+  CallDos(onto);
+  DosRegisters close{0x3E00, open.Ax, 0, 0};
+  CallDos(close);
+}
+
 }  // namespace
 
-// IOCTL 4400h, "get device information", once at the start. A character
-// device other than the console is put in raw mode before the first
-// write: in DOS's cooked mode every 09h byte would go out as spaces and
-// every 1Ah byte would be dropped and reported as not taken, and DOS would
-// look for a Ctrl-C at every byte even with BREAK=OFF. The console keeps
-// its mode: the bytes on a screen do not matter, and in raw mode DOS with
-// BREAK=OFF would no longer see a Ctrl-C there, so a run to the screen
-// could not be stopped. Where DOS refuses the change, the run goes on in
-// the device's own mode.
+// IOCTL 4400h, "get device information", is asked once at the start. A
+// character device other than the console is put in raw mode before the
+// first write. In DOS's cooked mode every 09h byte would go out as
+// spaces. Every 1Ah byte would be dropped and reported as not taken. The
+// console keeps its mode, since the bytes on a screen do not matter, and
+// DOS looks for a break at every byte of a cooked write. Where DOS refuses
+// the change, the run goes on in the device's own mode.
 bool OsStdoutIsDevice() {
   DosRegisters r{0x4400, StandardOutput, 0, 0};
   if (CallDos(r) || (r.Dx & DeviceBit) == 0) return false;
@@ -88,14 +145,18 @@ bool OsStdoutIsDevice() {
 
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   // The stream hands over at most one buffer of 128 bytes at a time.
+  // With BREAK=OFF, DOS never looks for a break in a raw write or in a
+  // write to a file, so the program asks it. A break in the check cuts the
+  // write off before it is made, and the stream ends the run.
+  if (CountWriteAndCheckForBreak()) return {0, 0};
   DosDeviceErrorSeen = 0;
   DosRegisters r{0x4000, StandardOutput, static_cast<std::uint16_t>(count), Offset(bytes)};
   const bool refused = CallDos(r);
-  // A device error that the handler saw decides the write, whatever DOS
-  // gives back after the handler's Fail: a kernel that writes out its
-  // buffers late returns the write with the carry clear and the bytes it
-  // kept counted as taken, all of them or some, and the bytes lost may be
-  // an earlier write's. Whether the handler was called is the test: code 0
+  // A device error that the handler saw decides the write. What DOS gives
+  // back after the handler's Fail does not. A kernel that writes out its
+  // buffers late returns the write with the carry clear. It counts the
+  // bytes it kept as taken, all of them or some. The bytes lost may be an
+  // earlier write's. So the test is whether the handler was called: code 0
   // is write protection, and DI's high byte is undefined.
   const std::size_t taken = refused ? 0u : r.Ax;
   if (DosDeviceErrorSeen != 0) return {taken, DosErrorNumber(0, DosDeviceErrorCode & 0xFF)};
@@ -103,21 +164,22 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   return {0, DosErrorNumber(r.Ax, NoDeviceError)};
 }
 
-// The system's vectors are not kept: DOS keeps those that were in place
-// when the program started in its program segment prefix, and puts INT
+// The system's vectors are not kept. DOS keeps those that were in place
+// when the program started, in its program segment prefix. It puts INT
 // 22h, 23h and 24h back from there as the program ends.
 void OsTakeOverNotices() {
   SetVector(BreakVector, FarAddress(DosOnBreak));
   SetVector(DeviceErrorVector, FarAddress(DosOnDeviceError));
+  MakeConsoleTheInput();
 }
 
-// The program's handlers stay in place to the end, AH=4Ch included, and
-// what they record from here on is not looked at, so a Ctrl-C or a device
-// error can no longer change how the run ends. Were the system's put back
-// before the end, a Ctrl-C during the report's write, or at the look for
-// one that DOS with BREAK=ON makes as AH=4Ch begins, would reach the
-// system's break handler, which ends the program with an exit code of its
-// own (0) and no report; and a device error would ask the user.
+// The program's handlers stay in place to the end, AH=4Ch included. What
+// they record from here on is not looked at, so a Ctrl-C or a device error
+// can no longer change how the run ends. The system's must not come back
+// before the end. DOS with BREAK=ON looks for a Ctrl-C during the report's
+// write, and again as AH=4Ch begins. The system's break handler would end
+// the program there with an exit code of its own (0) and no report. The
+// system's device-error handler would ask the user.
 void OsReleaseNotices() {}
 
 bool OsBreakPending() { return DosBreakSeen != 0; }
@@ -128,7 +190,7 @@ void OsWriteReport(const char* text, std::size_t length) {
   CallDos(r);
 }
 
-// The device gets its own mode back; the vectors come back with the end.
+// The device gets its own mode back. The vectors come back with the end.
 void OsExit(int status) {
   if (RawModeSet) SetDeviceMode(DeviceMode);
   const auto ax = static_cast<std::uint16_t>(0x4C00u | (static_cast<unsigned>(status) & 0xFFu));

@@ -11,12 +11,13 @@
   const CommandResult listed = RunShell(
       "python3 -c 'import sys, zipfile\n"
       "with zipfile.ZipFile(sys.argv[1]) as z:\n"
-      "  for i in z.infolist(): print(i.filename, i.compress_type)\n"
+      "  for i in z.infolist(): print(i.filename, i.compress_type, i.create_system)\n"
       "  z.extractall(sys.argv[2])' '" +
       zip + "' '" + into + "'");
   if (listed.Status != 0) return ::testing::AssertionFailure() << zip << ": " << listed.Err;
   std::istringstream lines(listed.Out);
-  for (ZipEntry entry; lines >> entry.Name >> entry.Method;) entries.push_back(entry);
+  for (ZipEntry entry; lines >> entry.Name >> entry.Method >> entry.System;)
+    entries.push_back(entry);
   return ::testing::AssertionSuccess();
 }
 
@@ -50,6 +51,7 @@ std::vector<std::string> PlainlyPackedNames(const std::vector<ZipEntry>& entries
     names.push_back(entry.Name);
     EXPECT_TRUE(entry.Method == 0 || entry.Method == 8)
         << entry.Name << ": method " << entry.Method;
+    EXPECT_EQ(entry.System, 0) << entry.Name << ": made on system " << entry.System;
   }
   return names;
 }

@@ -12,6 +12,7 @@
 struct ZipEntry {
   std::string Name;
   int Method = -1;  // 0 stored, 8 deflated
+  int System = -1;  // the system it says it was made on: 0 MS-DOS (FAT), 3 Unix
 };
 
 // Lists the entries of the zip at `zip` in their order and unpacks them
@@ -20,8 +21,10 @@ struct ZipEntry {
 ::testing::AssertionResult Unpack(const std::string& zip, const std::string& into,
                                   std::vector<ZipEntry>& entries);
 
-// The entries' names, in their order, having checked that each is packed
-// with a method that every unzipper knows: stored or deflated.
+// The entries' names, in their order, having checked two things of each.
+// It is packed with a method that every unzipper knows: stored or
+// deflated. It says it was made on MS-DOS, on FAT (create_system 0), so
+// that no unzipper takes its attributes for a Unix mode.
 std::vector<std::string> PlainlyPackedNames(const std::vector<ZipEntry>& entries);
 
 // A text for DOS and Windows: printable ASCII in lines of at most 80

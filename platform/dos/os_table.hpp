@@ -1,26 +1,31 @@
 // SPDX-License-Identifier: MIT
 // The two tables of 65,536 bytes that the oscillator's walk draws from, on
-// MS-DOS: a whole segment each, the two after the program's own, which the
-// start's memory check (DosMemoryKiB in start.cpp) has found free. FS and
-// GS hold them: the compiler never uses those two (the build has no stack
-// protector and the program no thread-local data), an interrupt handler
-// gives back every register it does not answer in, and OsTablesOpen loads
-// them again as each block's walk begins, so a DOS call between blocks
-// could not leave them wrong either. g++ has no way to name another
-// segment in C++, so the accesses are written in assembly, as
+// MS-DOS. Each is a whole segment. They are the two after the program's
+// own, which the start's memory check (DosMemoryKiB in start.cpp) has
+// found free. The linker script (com.ld) places them, and checks that
+// they fit. FS and GS hold them. The compiler never uses those two: the
+// build has no stack protector and the program no thread-local data. An
+// interrupt handler gives back every register it does not answer in.
+// OsTablesOpen loads them again as each block's walk begins, so a DOS call
+// between blocks could not leave them wrong either. g++ has no way to name
+// another segment in C++, so the accesses are written in assembly, as
 // instructions of a 386.
 #pragma once
 
 #include <cstdint>
 
-// Puts the tables' segments, 1000h and 2000h paragraphs above the
-// program's, in FS and GS.
+// Puts the tables' segments in FS and GS. com.ld gives their distance
+// from the program's segment, in paragraphs.
 inline void OsTablesOpen() {
   std::uint16_t segment = 0;
-  asm("movw %%ds, %0" : "=r"(segment));
-  const auto first = static_cast<std::uint16_t>(segment + 0x1000u);
-  const auto second = static_cast<std::uint16_t>(segment + 0x2000u);
-  asm volatile("movw %0, %%fs\n\tmovw %1, %%gs" : : "r"(first), "r"(second));
+  asm volatile(
+      "movw %%ds, %0\n\t"
+      "addw $__first_table_segment, %0\n\t"
+      "movw %0, %%fs\n\t"
+      "movw %%ds, %0\n\t"
+      "addw $__second_table_segment, %0\n\t"
+      "movw %0, %%gs"
+      : "=&r"(segment));
 }
 
 // Sets entry `at` of table 0 or 1.

@@ -61,8 +61,12 @@ enum class Fault : char {
   // with Count bytes taken, or with every byte.
   DeviceErrorShort = 'P',
   DeviceErrorFull = 'F',
-  // The program's INT 23h handler is called during the write.
+  // The program's INT 23h handler is called during the write, as DOS with
+  // BREAK=ON calls it.
   Break = 'B',
+  // A Ctrl-C typed during the write with BREAK=OFF: DOS delivers it only in
+  // a console function, AH=0Bh among them, or a cooked write.
+  BreakWithBreakOff = 'K',
   // As Refused, then a break during the report's write.
   RefusedThenBreakInReport = 'X',
   // No fault, but only Value paragraphs of memory are left for the program.
@@ -77,7 +81,13 @@ enum Also : unsigned {
   // one that DOS with BREAK=ON makes as AH=4Ch begins.
   BreaksOnTheWayOut = 2,
   RefusesMode = 4,  // the device refuses a change of its mode
+  // Standard input is a file, NAME.IN, that starts with a Ctrl-C, a Ctrl-S
+  // and a Ctrl-P, which MS-DOS's console functions would take from it.
+  InputRedirected = 8,
 };
+
+// What NAME.IN holds where standard input is redirected.
+const std::string RedirectedInput = "\x03\x13\x10 input that is not the program's\r\n";
 
 // One run of TONEGEN.COM under the driver.
 struct DriverCase {
@@ -92,6 +102,9 @@ struct DriverCase {
   // The paragraphs the driver leaves the program when the fault is not
   // Memory (which leaves Value); 0: all the free memory but the guard.
   std::uint16_t Memory = 0;
+  // The device information word that the device starts with; 0: 0080h,
+  // or 80D3h for the console.
+  std::uint16_t Information = 0;
 };
 
 // The paragraphs the driver leaves the program.
@@ -132,7 +145,10 @@ std::string CookedBytes(const std::string& bytes) {
 }
 
 // The device information word, as the driver's device starts with it.
-int DeviceInformation(const DriverCase& c) { return c.To == Output::Console ? 0x80D3 : 0x0080; }
+int DeviceInformation(const DriverCase& c) {
+  if (c.Information != 0) return c.Information;
+  return c.To == Output::Console ? 0x80D3 : 0x0080;
+}
 
 // The driver's command line for the case: "TESTDRV NAME KIND AT VALUE COUNT
 // MEMORY".
@@ -144,9 +160,11 @@ std::string CommandOf(const DriverCase& c) {
   if ((c.More & RefusesMode) != 0) kind += 'U';
   if ((c.More & DiHighZero) != 0) kind += 'Z';
   if ((c.More & BreaksOnTheWayOut) != 0) kind += 'W';
+  if ((c.More & InputRedirected) != 0) kind += 'I';
   kind += static_cast<char>(c.Kind);
   return std::string("TESTDRV ") + c.Name + " " + kind + " " + std::to_string(c.At) + " " +
-         std::to_string(c.Value) + " " + std::to_string(c.Count) + " " + std::to_string(c.Memory);
+         std::to_string(c.Value) + " " + std::to_string(c.Count) + " " + std::to_string(c.Memory) +
+         " " + std::to_string(c.Information);
 }
 
 // The number, from 1, of the last byte of hand-over `at`: on a file 128
@@ -155,13 +173,21 @@ std::size_t LastByteOf(const DriverCase& c) {
   return OnADevice(c) ? c.At : std::min<std::size_t>(HandOverLength * c.At, FileLength);
 }
 
+// The bytes of `handOvers` whole hand-overs.
+std::size_t BytesOf(const DriverCase& c, std::size_t handOvers) {
+  return OnADevice(c) ? handOvers : std::min<std::size_t>(HandOverLength * handOvers, FileLength);
+}
+
 // The bytes of the complete run that reach the file: those before the
 // fault's hand-over, and those of it that DOS took (a short write, a
 // write that DOS made after a device error, or all of it when a break
-// comes, since DOS resumes the write), or the whole file.
-std::size_t WrittenBy(const DriverCase& c) {
+// comes, since DOS resumes the write), or the whole file. A break with
+// BREAK=OFF ends the run after `handOvers` whole hand-overs.
+std::size_t WrittenBy(const DriverCase& c, std::size_t handOvers) {
   const std::size_t before = OnADevice(c) ? c.At - 1 : HandOverLength * (c.At - 1);
   switch (c.Kind) {
+    case Fault::BreakWithBreakOff:
+      return BytesOf(c, handOvers);
     case Fault::Short:
       return before + c.Value;
     case Fault::DeviceErrorShort:
@@ -199,7 +225,10 @@ class UnderTheDriver : public UnderDosBox {
 void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
   ASSERT_EQ(CompleteRun().size(), FileLength);
   std::vector<std::string> lines;
-  for (const DriverCase& c : cases) lines.push_back(CommandOf(c));
+  for (const DriverCase& c : cases) {
+    lines.push_back(CommandOf(c));
+    if ((c.More & InputRedirected) != 0) WriteFile(Dir + "/" + c.Name + ".IN", RedirectedInput);
+  }
   ASSERT_EQ(RunDosBox(lines), 0);
   for (const DriverCase& c : cases) {
     SCOPED_TRACE(CommandOf(c));
@@ -212,7 +241,10 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     ::testing::Test::RecordProperty(std::string(c.Name) + ".driver_log", ReadFile(base + ".LOG"));
 
     const bool faultless = c.Kind == Fault::None || c.Kind == Fault::Memory;
-    const bool reports = c.Kind != Fault::Break && !faultless;
+    const bool breaks = c.Kind == Fault::Break || c.Kind == Fault::BreakWithBreakOff;
+    const bool reports = !breaks && !faultless;
+    const std::size_t handOversMade =
+        seen.count("handovers") != 0 ? std::stoul(seen["handovers"]) : std::size_t{0};
     const bool raw = OnADevice(c) && !Cooked(c);
     EXPECT_EQ(seen["exit"], std::to_string(c.Status));
     EXPECT_EQ(seen["how"], "0") << "not ended by AH=4Ch";
@@ -221,13 +253,33 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     if (c.Kind == Fault::Memory && c.Status == NoMemoryStatus) line = NoMemoryLine;
     EXPECT_EQ(err, line);
     if (Cooked(c)) {
-      EXPECT_EQ(out, CookedBytes(CompleteRun().substr(0, WrittenBy(c))))
+      EXPECT_EQ(out, CookedBytes(CompleteRun().substr(0, WrittenBy(c, handOversMade))))
           << "not what cooked mode makes of the stream";
     } else {
-      EXPECT_TRUE(IsPrefixOfCompleteRun(out, WrittenBy(c)));
+      EXPECT_TRUE(IsPrefixOfCompleteRun(out, WrittenBy(c, handOversMade)));
     }
-    const std::uint32_t handOvers = faultless ? (WrittenBy(c) == 0 ? 0 : FinalHandOver) : c.At;
-    EXPECT_EQ(seen["handovers"], std::to_string(handOvers));
+    if (c.Kind == Fault::BreakWithBreakOff && !Cooked(c)) {
+      // A raw write or a file's never meets the break: DOS delivers it in
+      // the program's own check, at the latest after 127 more hand-overs,
+      // since one comes for each 128.
+      EXPECT_GE(handOversMade, c.At);
+      EXPECT_LE(handOversMade, c.At + 127) << "more than 128 hand-overs without a check";
+      EXPECT_EQ(seen["break_call"], "11") << "not delivered by AH=0Bh";
+      EXPECT_EQ(seen["break_handovers"], seen["handovers"]) << "a write after the break";
+    } else {
+      // A cooked write meets it in the write itself, as DOS looks there.
+      const std::uint32_t handOvers = faultless ? (WrittenBy(c, 0) == 0 ? 0 : FinalHandOver) : c.At;
+      EXPECT_EQ(seen["handovers"], std::to_string(handOvers));
+      if (c.Kind == Fault::BreakWithBreakOff) {
+        EXPECT_EQ(seen["break_call"], "64");
+      }
+    }
+    EXPECT_EQ(seen["break_waiting"], "0") << "a break never delivered";
+    EXPECT_EQ(seen["input_reads"], "0") << "the program read its standard input";
+    if ((c.More & InputRedirected) != 0) {
+      EXPECT_EQ(seen["input_taken"], "0") << "DOS took bytes of the redirected input";
+      EXPECT_EQ(seen["input_at"], "0") << "the redirected input moved";
+    }
     EXPECT_EQ(seen["made"], faultless ? "0" : "1");
     EXPECT_EQ(seen["exitcall"], "1");
     EXPECT_EQ(seen["break_back"], "1") << "INT 23h not the system's after the program";
@@ -249,8 +301,7 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     if (MemoryOf(c) != 0) {
       EXPECT_EQ(seen["memory"], std::to_string(MemoryOf(c))) << "not the memory the case leaves";
     }
-    if (c.Kind == Fault::Break || c.Kind == Fault::RefusedThenBreakInReport ||
-        (c.More & BreaksOnTheWayOut) != 0) {
+    if (breaks || c.Kind == Fault::RefusedThenBreakInReport || (c.More & BreaksOnTheWayOut) != 0) {
       EXPECT_EQ(seen["far"], "0") << "the break handler returned with RETF";
     }
     // The way out has at least AH=4Ch, a report is one call more, and the
@@ -363,6 +414,46 @@ TEST_F(UnderTheDriver, BreaksOnTheWayOut) {
       {"W07", Device, DeviceErrorFull, 30, 2, 152, 0, BreaksOnTheWayOut},
       {"W08", Device, Break, 30, 0, 255, 0, BreaksOnTheWayOut},
       {"W09", File, DeviceError, 2, 40, 162, 0, BreaksOnTheWayOut},
+  });
+}
+
+// With BREAK=OFF, MS-DOS's default, DOS delivers a Ctrl-C only in its
+// console functions and in cooked device I/O. A run to a device in raw
+// mode, or to a file, must ask DOS itself (AH=0Bh) at least once every 128
+// bytes handed over, so within 128 hand-overs. It then ends with 255,
+// after whole hand-overs, with the device's own mode back. The break
+// comes at hand-overs of each phase of a count of 128. With standard input
+// a file, the check must read nothing of it, although it starts with the
+// Ctrl-C, Ctrl-S and Ctrl-P that MS-DOS's console functions take. The
+// console and a device that stays cooked meet the break in their own
+// write. BREAK=ON, which delivers it during the write itself, is the Break
+// fault, here with input redirected, and in EarlyFaults.
+TEST_F(UnderTheDriver, BreaksWithBreakOff) {
+  RunCases({
+      {"K01", Device, BreakWithBreakOff, 1, 0, 255},
+      {"K02", Device, BreakWithBreakOff, 128, 0, 255},
+      {"K03", Device, BreakWithBreakOff, 129, 0, 255},
+      {"K04", Device, BreakWithBreakOff, 1000, 0, 255, 0, InputRedirected},
+      {"K05", Device, BreakWithBreakOff, 300, 0, 255, 0, Nothing, 0, 0xC080},
+      {"K06", Console, BreakWithBreakOff, 150, 0, 255},
+      {"K07", Console, BreakWithBreakOff, 77, 0, 255, 0, InputRedirected},
+      {"K08", Device, BreakWithBreakOff, 100, 0, 255, 0, RefusesMode},
+      {"K09", File, BreakWithBreakOff, 3, 0, 255},
+      {"K10", File, BreakWithBreakOff, 500, 0, 255, 0, InputRedirected},
+      {"K11", FailedQuery, BreakWithBreakOff, 256, 0, 255},
+      {"K12", Device, Break, 77, 0, 255, 0, InputRedirected},
+  });
+}
+
+// Device words as real drivers give them. A console whose word has only
+// the output bit (02h) keeps its mode. A device whose word has bits in
+// its high byte is put in raw mode all the same, by a word whose high
+// byte is 0, as DOS wants it, and gets its whole word back.
+TEST_F(UnderTheDriver, DeviceWordsOfRealDrivers) {
+  RunCases({
+      {"V01", Console, Refused, 200, 5, 5, 0, Nothing, 0, 0x80D2},
+      {"V02", Device, Refused, 300, 5, 5, 0, Nothing, 0, 0xC080},
+      {"V03", Device, Break, 90, 0, 255, 0, Nothing, 0, 0x80C0},
   });
 }
 

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // TONEGEN.COM's start on every processor DOS runs on, without the
-// hardware: the real program in bench/dos_count.cpp's emulator with each
+// hardware: the real program in the emulator of tools/dos_emulator.cpp with each
 // class's FLAGS, and its start as an 8086 decodes it (objdump -m i8086).
 // The check ends at DosStartChecked, the first instruction past it, which
 // the linked program's symbols give.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/status.hpp"
 #include "tests/dos/dos_facts.hpp"
 #include "tests/need_tools.hpp"
 #include "tests/run_facts.hpp"
@@ -48,11 +50,14 @@ struct EmulatedRun {
   std::string Output;
 };
 
-EmulatedRun RunAs(const std::string& processor, const std::string& checked) {
+// The program starts with `flags` (hexadecimal), as DOS left them.
+EmulatedRun RunAs(const std::string& processor, const std::string& checked,
+                  const std::string& flags = "0202") {
   const std::string out = ScratchDir() + "/as-" + processor + ".wav";
   EmulatedRun run;
-  run.Printed = RunShell("timeout -s KILL 60 '" TONEGEN_DOS_COUNT "' --processor " + processor +
-                         " " + checked + " '" TONEGEN_DOS_BUILD "/TONEGEN.COM' '" + out + "'");
+  run.Printed =
+      RunShell("timeout -s KILL 60 '" TONEGEN_DOS_EMULATOR "' --processor " + processor + " " +
+               checked + " '" TONEGEN_DOS_BUILD "/TONEGEN.COM' '" + out + "' " + flags);
   run.Output = ReadFile(out);
   std::remove(out.c_str());
   return run;
@@ -60,7 +65,8 @@ EmulatedRun RunAs(const std::string& processor, const std::string& checked) {
 
 // Why the emulator's tests cannot run, or nothing.
 std::string EmulatorMissing() {
-  return std::string(TONEGEN_DOS_COUNT).empty() ? "the emulator is not built (libunicorn-dev)" : "";
+  return std::string(TONEGEN_DOS_EMULATOR).empty() ? "the emulator is not built (libunicorn-dev)"
+                                                   : "";
 }
 
 }  // namespace
@@ -89,11 +95,65 @@ TEST_F(DosStart, A386RunsAsEver) {
   for (const char* processor : {"386", "v86"}) {
     SCOPED_TRACE(processor);
     const EmulatedRun run = RunAs(processor, Checked);
-    EXPECT_EQ(run.Printed.Out,
+    const std::string& out = run.Printed.Out;
+    EXPECT_EQ(out.substr(out.find('\n') + 1),
               "exit 0\nwritten " + std::to_string(FileLength) + "\nstopped by its end\n");
     EXPECT_EQ(run.Printed.Err, "");
     EXPECT_EQ(Sha256Of(run.Output), FileSha256);
   }
+}
+
+// The check changes FLAGS to try the processor. At its end, DOS's FLAGS
+// must be back: the trap, interrupt and direction flags, IOPL and NT, as
+// the program started with them. A check that left what it popped last
+// would run the whole program with IOPL 3 and NT 1. The arithmetic flags
+// are the memory check's. In virtual-8086 mode POPF keeps IOPL, so DOS's
+// IOPL 3 there stays whatever is popped.
+TEST_F(DosStart, FlagsAfterTheCheckAreDos) {
+  SKIP_OR_FAIL(EmulatorMissing());
+  struct Case {
+    const char* Processor;
+    const char* Flags;
+  };
+  for (const Case c : {Case{"386", "0202"}, Case{"386", "0602"}, Case{"386", "3202"},
+                       Case{"v86", "3202"}, Case{"v86", "0202"}}) {
+    SCOPED_TRACE(std::string(c.Processor) + " from FLAGS " + c.Flags);
+    const EmulatedRun run = RunAs(c.Processor, Checked, c.Flags);
+    const std::string line = "flags at the check ";
+    ASSERT_EQ(run.Printed.Out.substr(0, line.size()), line) << run.Printed.Out;
+    const unsigned at =
+        static_cast<unsigned>(std::stoul(run.Printed.Out.substr(line.size(), 4), nullptr, 16));
+    const unsigned dos = static_cast<unsigned>(std::stoul(c.Flags, nullptr, 16));
+    const unsigned system = 0xF700;  // TF, IF, DF, IOPL, NT and bit 15
+    EXPECT_EQ(at & system, dos & system) << "FLAGS at the check " << std::hex << at;
+  }
+}
+
+// The two exit codes of the start's refusals are those of
+// common/status.hpp, as the linked program's symbols give them, and the
+// manual's table of exit codes has a row for each.
+TEST_F(DosStart, RefusalsEndWithTheCommonStatuses) {
+  const CommandResult symbols = RunShell("nm '" TONEGEN_DOS_BUILD "/tonegen.elf'");
+  ASSERT_EQ(symbols.Status, 0) << symbols.Err;
+  std::map<std::string, std::string> value;
+  std::istringstream lines(symbols.Out);
+  for (std::string address, kind, name; lines >> address >> kind >> name;) value[name] = address;
+  ASSERT_EQ(value.count("DosNoMemoryStatus"), 1u);
+  ASSERT_EQ(value.count("DosOlderProcessorStatus"), 1u);
+  EXPECT_EQ(std::stoul(value["DosNoMemoryStatus"], nullptr, 16), unsigned{NoMemoryStatus});
+  EXPECT_EQ(std::stoul(value["DosOlderProcessorStatus"], nullptr, 16),
+            unsigned{OlderProcessorStatus});
+  std::map<std::string, std::string> rows;
+  std::istringstream manual(ReadFile(TONEGEN_DOS_MANUAL));
+  for (std::string row; std::getline(manual, row);) {
+    std::istringstream words(row);
+    std::string code;
+    std::string rest;
+    if (words >> code && std::getline(words, rest) && row.rfind("  " + code + " ", 0) == 0)
+      rows[code] = rest;
+  }
+  EXPECT_NE(rows[std::to_string(NoMemoryStatus)].find("memory"), std::string::npos);
+  EXPECT_NE(rows[std::to_string(OlderProcessorStatus)].find("processor"), std::string::npos);
 }
 
 // From the first byte to the verdict, the start decodes as 8086 code: no

@@ -2,10 +2,10 @@
 // TESTDRV.COM: runs TONEGEN.COM once, as DOS would, with one fault of the
 // case's kind put into its calls, and writes down what it saw.
 //
-//   TESTDRV NAME KIND N VALUE [COUNT [MEMORY]]
+//   TESTDRV NAME KIND N VALUE [COUNT [MEMORY [INFORMATION]]]
 //
 // The program's standard output goes to NAME.WAV and its standard error to
-// NAME.ERR; NAME.LOG gets one line of "key=value" words. KIND is one fault
+// NAME.ERR. NAME.LOG gets one line of "key=value" words. KIND is one fault
 // letter, after any of these:
 //   D  the IOCTL query of standard output says "character device", one
 //      that is not the console, in cooked mode (device information 0080h)
@@ -17,6 +17,7 @@
 //   W  from hand-over N on, a console break at every later DOS call of the
 //      program, the look that DOS with BREAK=ON makes as AH=4Ch begins
 //      included: the program's way out
+//   I  standard input is the file NAME.IN, not the console
 // The fault letters:
 //   N  no fault: the run as it is, with its calls counted
 //   R  hand-over N is refused with DOS error code VALUE
@@ -30,12 +31,24 @@
 //   B  a console break during hand-over N: the program's INT 23h handler
 //      is called as DOS calls it, and the write resumes when it returns
 //      with IRET
+//   K  a Ctrl-C typed during hand-over N with BREAK=OFF. It waits until a
+//      call in which DOS looks for one: a console function (AH=01h to 0Ch
+//      but 06h and 07h, AH=0Bh among them) or a write to a device in
+//      cooked mode, hand-over N itself included. A raw write, a write to a
+//      file and every other call pass it by.
 //   X  as R, and then a console break during the report's write to
 //      handle 2
 //   M  no fault, but only VALUE paragraphs (of 16 bytes) of memory are
 //      left for the program
 // MEMORY, when not 0, is the paragraphs left for the program in a case of
 // another letter; otherwise it gets all the free memory but the guard.
+// INFORMATION, when not 0, is the device information word that D or C
+// starts with, instead of 0080h or 80D3h.
+//
+// The console functions model MS-DOS's look at standard input too. Where
+// handle 0 is not the console, a Ctrl-C, Ctrl-S or Ctrl-P that waits there
+// is read, and a Ctrl-C so read is a break. The log counts the program's
+// own reads of input (none are expected) and gives where NAME.IN stands.
 // Its block is always followed by a guard of 64 KiB (arena.hpp), whose
 // pattern and arena header must be as they were when the program calls
 // AH=4Ch, and DOS's chain of arenas as it was once the program has ended.
@@ -66,10 +79,12 @@ struct Case {
   bool RefusesMode = false;
   bool DiHighZero = false;
   bool BreaksOnTheWayOut = false;
+  bool InputRedirected = false;
   std::uint32_t At = 0;
   std::uint16_t Value = 0;
   std::uint16_t Count = 0;
-  std::uint16_t Memory = 0;  // paragraphs left for the program, 0: all but the guard
+  std::uint16_t Memory = 0;       // paragraphs left for the program, 0: all but the guard
+  std::uint16_t Information = 0;  // the device's word, 0: 0080h or 80D3h
 };
 
 struct Seen {
@@ -79,16 +94,22 @@ struct Seen {
   bool Exited = false;  // the program called AH=4Ch
   bool BreakBack = false;
   bool DeviceErrorBack = false;
-  std::uint16_t Answer = 0xFFFF;   // AL from the device-error handler
-  std::uint16_t ReturnedFar = 0;   // the break handler returned with RETF
-  std::uint16_t WayOutBreaks = 0;  // breaks put into the calls after hand-over At
-  std::uint16_t Memory = 0;        // the program's paragraphs, from its segment prefix
-  std::uint16_t ModeAtEnd = 0;     // the device's information when the program called AH=4Ch
-  bool Written = false;            // a hand-over has come
-  bool RawAtFirst = false;         // raw mode was on at the first hand-over
-  bool GuardSet = false;           // the guard was put right after the program's block
-  bool GuardIntact = false;        // at AH=4Ch, the guard held its pattern and its header
-  bool ArenasIntact = false;       // after the run, the chain of arenas was as before it
+  std::uint16_t Answer = 0xFFFF;     // AL from the device-error handler
+  std::uint16_t ReturnedFar = 0;     // the break handler returned with RETF
+  std::uint16_t WayOutBreaks = 0;    // breaks put into the calls after hand-over At
+  std::uint16_t Memory = 0;          // the program's paragraphs, from its segment prefix
+  std::uint16_t ModeAtEnd = 0;       // the device's information when the program called AH=4Ch
+  bool Written = false;              // a hand-over has come
+  bool RawAtFirst = false;           // raw mode was on at the first hand-over
+  bool GuardSet = false;             // the guard was put right after the program's block
+  bool GuardIntact = false;          // at AH=4Ch, the guard held its pattern and its header
+  bool ArenasIntact = false;         // after the run, the chain of arenas was as before it
+  bool BreakWaiting = false;         // a Ctrl-C typed with BREAK=OFF, not yet delivered
+  std::uint16_t BreakCall = 0;       // the function (AH) of the call that delivered it
+  std::uint32_t BreakHandOvers = 0;  // the hand-overs made when it was delivered
+  std::uint16_t InputReads = 0;      // the program's calls that read input
+  std::uint16_t InputTaken = 0;      // bytes of NAME.IN that the console functions took
+  std::uint32_t InputAt = 0;         // where NAME.IN stood after the run
 };
 
 Case TheCase;
@@ -138,6 +159,8 @@ bool ParseCase(Case& c) {
       c.DiHighZero = true;
     } else if (*at == 'W') {
       c.BreaksOnTheWayOut = true;
+    } else if (*at == 'I') {
+      c.InputRedirected = true;
     } else {
       break;
     }
@@ -146,12 +169,15 @@ bool ParseCase(Case& c) {
   std::uint32_t value = 0;
   std::uint32_t count = 0;
   std::uint32_t memory = 0;
+  std::uint32_t information = 0;
   at = ReadNumber(at, c.At);
   at = ReadNumber(at, value);
   at = ReadNumber(at, count);
-  ReadNumber(at, memory);
+  at = ReadNumber(at, memory);
+  ReadNumber(at, information);
   c.Value = Low16(value);
   c.Count = Low16(count);
+  c.Information = Low16(information);
   c.Memory = c.Fault == 'M' ? c.Value : Low16(memory);
   return length > 0;
 }
@@ -219,9 +245,67 @@ DrvAction PutFault() {
     case 'B':
       MeetBreak();
       return DrvPassOn;
+    case 'K':
+      TheRun.Made = false;
+      TheRun.BreakWaiting = true;
+      return DrvPassOn;
     default:
       return DrvPassOn;
   }
+}
+
+// Whether DOS with BREAK=OFF looks for a break in the call in DrvCall: a
+// console function that checks, or a write to the device in cooked mode.
+bool DosLooksForABreak() {
+  const auto ah = static_cast<std::uint8_t>(Low16(DrvCall.Eax) >> 8);
+  if (ah >= 0x01 && ah <= 0x0C && ah != 0x06 && ah != 0x07) return true;
+  return ah == 0x40 && Low16(DrvCall.Ebx) == 1 && OnADevice() && !IsRaw(TheDevice);
+}
+
+// Delivers a waiting Ctrl-C where DOS would.
+void DeliverWaitingBreak() {
+  if (!TheRun.BreakWaiting || !DosLooksForABreak()) return;
+  TheRun.BreakWaiting = false;
+  TheRun.Made = true;
+  TheRun.BreakCall = static_cast<std::uint16_t>(Low16(DrvCall.Eax) >> 8);
+  TheRun.BreakHandOvers = TheRun.HandOvers;
+  MeetBreak();
+}
+
+// Whether the call in DrvCall reads standard input: AH=3Fh on handle 0,
+// or a console function that reads a character or a line.
+bool ReadsInput() {
+  const std::uint16_t ax = Low16(DrvCall.Eax);
+  const auto ah = static_cast<std::uint8_t>(ax >> 8);
+  const auto al = static_cast<std::uint8_t>(ax & 0xFFu);
+  if (ah == 0x3F) return Low16(DrvCall.Ebx) == 0;
+  if (ah == 0x06) return (Low16(DrvCall.Edx) & 0xFFu) == 0xFF;
+  if (ah == 0x0C) return al == 0x01 || al == 0x06 || al == 0x07 || al == 0x08 || al == 0x0A;
+  return ah == 0x01 || ah == 0x07 || ah == 0x08 || ah == 0x0A;
+}
+
+// AH=0Bh as MS-DOS makes it, where handle 0 is not the console: the byte
+// that waits on standard input is read, and put back unless it is a
+// Ctrl-C, Ctrl-S or Ctrl-P, which DOS takes. A Ctrl-C so taken is a break.
+// AL gives whether a byte waits. Gives false where handle 0 is the console
+// or closed, for DOS to answer as it does.
+bool AnswerInputStatus() {
+  const std::uint32_t query = DrvCallDos(0x4400, 0, 0, 0);
+  if ((query & 0x10000u) != 0) return false;
+  const std::uint16_t console = 0x81;
+  if ((DrvCallDx & console) == console) return false;
+  char byte = 0;
+  const std::uint32_t read = DrvCallDos(0x3F00, 0, 1, Offset(&byte));
+  const bool waits = (read & 0x10000u) == 0 && Low16(read) == 1;
+  if (waits && (byte == 0x03 || byte == 0x13 || byte == 0x10)) {
+    ++TheRun.InputTaken;
+    if (byte == 0x03) MeetBreak();
+  } else if (waits) {
+    DrvCallDos(0x4201, 0, 0xFFFF, 0xFFFF);  // back by one byte
+  }
+  SetLow16(DrvCall.Eax,
+           static_cast<std::uint16_t>((Low16(DrvCall.Eax) & 0xFF00u) | (waits ? 0xFFu : 0u)));
+  return true;
 }
 
 // AH=4Ch: with BREAK=ON, DOS looks for a break as the call begins, and a
@@ -264,6 +348,9 @@ extern "C" DrvAction DrvOnDos() {
     MeetBreak();
     ++TheRun.WayOutBreaks;
   }
+  if (ReadsInput()) ++TheRun.InputReads;
+  if ((ax >> 8) != 0x40 || bx != 1) DeliverWaitingBreak();
+  if ((ax >> 8) == 0x0B && AnswerInputStatus()) return DrvAnswerNoCarry;
   if ((ax == 0x4400 || ax == 0x4401) && bx == 1 && OnADevice()) return AnswerIoctl(TheDevice, ax);
   if (ax == 0x4400 && bx == 1 && TheCase.Query == 'Q') {
     SetLow16(DrvCall.Eax, 1);  // invalid function
@@ -279,6 +366,7 @@ extern "C" DrvAction DrvOnDos() {
     TheRun.RawAtFirst = IsRaw(TheDevice);
   }
   const DrvAction action = ++TheRun.HandOvers == TheCase.At ? PutFault() : DrvPassOn;
+  DeliverWaitingBreak();
   const bool cooked = OnADevice() && !IsRaw(TheDevice);
   return action == DrvPassOn && cooked ? WriteCooked(TheDevice) : action;
 }
@@ -317,6 +405,19 @@ std::int32_t RunProgram() {
   const int out = Create(outPath);
   const int err = Create(errPath);
   if (out < 0 || err < 0) return -1;
+  // The input: the driver keeps a handle of its own on NAME.IN, to ask
+  // where it stands after the run.
+  int in = -1;
+  std::uint16_t savedIn = 0;
+  if (TheCase.InputRedirected) {
+    char inPath[13];
+    PathOf(inPath, TheCase.Name, ".IN");
+    DosRegisters open{0x3D00, 0, 0, Offset(inPath)};
+    if (CallDos(open)) return -1;
+    in = open.Ax;
+    savedIn = Duplicate(0);
+    ForceDuplicate(static_cast<std::uint16_t>(in), 0);
+  }
   const std::uint16_t savedOut = Duplicate(1);
   const std::uint16_t savedErr = Duplicate(2);
   ForceDuplicate(static_cast<std::uint16_t>(out), 1);
@@ -336,7 +437,9 @@ std::int32_t RunProgram() {
 
   const std::uint16_t segment = CodeSegment();
   const ExecBlock block{0, Offset(EmptyTail), segment, 0x5C, segment, 0x6C, segment};
-  TheDevice.Information = TheCase.Query == 'C' ? 0x80D3 : 0x0080;
+  TheDevice.Information = TheCase.Information != 0 ? TheCase.Information
+                          : TheCase.Query == 'C'   ? 0x80D3
+                                                   : 0x0080;
   TheDevice.RefusesMode = TheCase.RefusesMode;
   TheRun.GuardSet = LeaveMemory(TheMemory, TheCase.Memory);
   ReadArenas(Before);
@@ -356,6 +459,14 @@ std::int32_t RunProgram() {
   ForceDuplicate(savedErr, 2);
   Close(savedOut);
   Close(savedErr);
+  if (in >= 0) {
+    DosRegisters where{0x4201, static_cast<std::uint16_t>(in), 0, 0};
+    CallDos(where);
+    TheRun.InputAt = (std::uint32_t{where.Dx} << 16) | where.Ax;
+    ForceDuplicate(savedIn, 0);
+    Close(savedIn);
+    Close(static_cast<std::uint16_t>(in));
+  }
   if (exec < 0) return -1;
 
   DosRegisters r{0x4D00, 0, 0, 0};
@@ -369,7 +480,7 @@ int main() {
   if (!ParseCase(TheCase) || !ShrinkToStack()) return 1;
   const std::int32_t ended = RunProgram();
 
-  char line[384];
+  char line[512];
   char* at = line;
   if (ended < 0) {
     at = PutText(at, "run=failed ");
@@ -395,6 +506,12 @@ int main() {
   at = PutField(at, "guard_intact", TheRun.GuardIntact);
   at = PutField(at, "arenas_intact", TheRun.ArenasIntact);
   at = PutField(at, "arenas", After.Count);
+  at = PutField(at, "break_waiting", TheRun.BreakWaiting);
+  at = PutField(at, "break_call", TheRun.BreakCall);
+  at = PutField(at, "break_handovers", TheRun.BreakHandOvers);
+  at = PutField(at, "input_reads", TheRun.InputReads);
+  at = PutField(at, "input_taken", TheRun.InputTaken);
+  at = PutField(at, "input_at", TheRun.InputAt);
   at = PutText(at, "\r\n");
 
   char logPath[13];

@@ -13,6 +13,7 @@ volatile std::uint8_t DrvHookOn = 0;
 volatile std::uint16_t DrvSystemBreakCalls = 0;
 volatile std::uint16_t DrvSystemDeviceErrorCalls = 0;
 volatile std::uint16_t DrvReturnedFar = 0;
+volatile std::uint16_t DrvCallDx = 0;
 std::uint32_t DrvDosVector = 0;
 }
 
@@ -146,6 +147,7 @@ DrvCallDos:
     movw 20(%ebp), %dx
     pushfw
     lcallw *%cs:DrvDosVector
+    movw %dx, %cs:DrvCallDx
     movzwl %ax, %eax
     jnc 1f
     orl $0x10000, %eax

@@ -54,9 +54,11 @@ std::uint16_t DrvCallHandler(std::uint32_t vector, std::uint32_t ax, std::uint32
 extern volatile std::uint16_t DrvReturnedFar;
 
 // Calls DOS itself, past the hook, with AX, BX, CX and DX as given and DS
-// the driver's segment; gives AX, with bit 16 set when DOS set the carry
-// flag. DrvOnDos may use it, since the program's call has not reached DOS.
+// the driver's segment. Gives AX, with bit 16 set when DOS set the carry
+// flag, and leaves DX in DrvCallDx. DrvOnDos may use it, since the
+// program's call has not reached DOS.
 std::uint32_t DrvCallDos(std::uint32_t ax, std::uint32_t bx, std::uint32_t cx, std::uint32_t dx);
+extern volatile std::uint16_t DrvCallDx;
 
 // Runs the program (AX=4B00h) with the parameter block at `block`; gives
 // AX, and whether DOS refused, as a negative number.

@@ -1,40 +1,50 @@
 // SPDX-License-Identifier: MIT
-// Runs a .COM program for MS-DOS in an emulated 386 in real mode (the
-// Unicorn engine) and counts the instructions it executes, a rep-prefixed
-// string instruction once per iteration, as a processor executes it. The
-// program is loaded at offset 100h of one segment, after a program segment
-// prefix that gives it the conventional memory up to A000h; its INT 21h
-// calls are served here, not by a DOS: writes (40h), the IOCTL query
-// (4400h, which says "file"), interrupt vectors (25h, 35h) and the end
-// (4Ch). So the count is the program's own work, from its first
-// instruction to its INT 21h that ends it, the INT instructions included,
-// and none of a DOS's work inside the calls.
+// Runs a .COM program for MS-DOS in an emulated 386 in real mode, on the
+// Unicorn engine. bench/dos-instructions counts TONEGEN.COM's instructions
+// with it, and the DOS tests (tests/dos/processor_test.cpp) run its start
+// on older processors. The program is loaded at offset 100h of one
+// segment, after a program segment prefix. The prefix gives it the
+// conventional memory up to A000h. Its INT 21h calls are served here, not
+// by a DOS:
+// - writes (40h) to handles 1 and 2;
+// - the IOCTL query (4400h). Handle 0 is the console. Handle 1 is a file,
+//   or with --device a character device in cooked mode, whose mode 4401h
+//   sets;
+// - the input status (0Bh), with no key waiting;
+// - interrupt vectors (25h, 35h) and the end (4Ch).
+// So a count is the program's own work, from its first instruction to its
+// INT 21h that ends it. The INT instructions are included, and none of a
+// DOS's work inside the calls.
 //
-//   tonegen_dos_count PROGRAM.COM OUTPUT [PROFILE]
+//   tonegen_dos_emulator [--device] PROGRAM.COM OUTPUT [PROFILE]
 //
-// Writes what the program wrote to handle 1 to OUTPUT (handle 2 goes to
-// standard error), prints the instruction count and the exit code, and
-// with PROFILE writes "offset count" lines, one per instruction address
-// executed, for bench/dos-instructions to sum per function.
+// Counts the instructions, a rep-prefixed string instruction once per
+// iteration, as a processor executes it. Writes what the program wrote to
+// handle 1 to OUTPUT. Handle 2 goes to standard error. Prints the
+// instruction count, the exit code, the bytes written and the DOS calls,
+// by function. With PROFILE it writes "offset count" lines, one per
+// instruction address executed, for bench/dos-instructions to sum per
+// function.
 //
-//   tonegen_dos_count --check
+//   tonegen_dos_emulator --check
 //
 // Runs small programs of known counts instead: plain instructions, and rep
 // string instructions of 8, 16 and 32 bits, with a zero count and not.
 //
-//   tonegen_dos_count --processor CLASS CHECKED PROGRAM.COM OUTPUT
+//   tonegen_dos_emulator --processor CLASS CHECKED PROGRAM.COM OUTPUT [FLAGS]
 //
-// Runs the program, uncounted, on an older processor as its FLAGS behave,
-// for the program's own check of the processor, which ends at offset
-// CHECKED (hexadecimal). CLASS is one of
+// Runs the program, uncounted, on a processor whose FLAGS behave as a
+// class's. It is for the program's own check of the processor, which ends
+// at offset CHECKED (hexadecimal). CLASS is one of
 //   8086  an 8086, 8088 or 80186: PUSHF gives the top four bits as 1
 //   286   a 286 in real mode: PUSHF gives them as 0
 //   386   a 386 or later in real mode, as the engine is
 //   v86   a 386 in virtual-8086 mode: POPF leaves IOPL as it was
-// On the 8086 and the 286 an instruction that the class does not have, or
+// The program starts with FLAGS (hexadecimal, 0202h when not given). On
+// the 8086 and the 286 an instruction that the class does not have, or
 // one at CHECKED or past it, stops the run. Prints the exit code, the
-// bytes written to handle 1 and how the run stopped; handle 2 goes to
-// standard error.
+// bytes written to handle 1 and how the run stopped. Where the run reaches
+// CHECKED, it prints FLAGS there first. Handle 2 goes to standard error.
 #include <unicorn/unicorn.h>
 
 #include <array>
@@ -44,6 +54,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,6 +76,11 @@ struct Machine {
   std::uint64_t Previous = ~std::uint64_t{0};  // the address of the last instruction hooked
   std::vector<std::uint64_t> Counts = std::vector<std::uint64_t>(0x10000);
   std::uint64_t Outside = 0;  // instructions outside the program's segment
+  bool Device = false;        // handle 1 is a character device
+  std::uint16_t DeviceInformation = 0x0080;
+  std::uint16_t StartFlags = 0x0202;
+  std::string FlagsAtCheck;                      // FLAGS at CHECKED, in hexadecimal, once reached
+  std::map<std::uint16_t, std::uint64_t> Calls;  // DOS calls by AH, or by AX for 44h
   std::ofstream* Output = nullptr;
   std::uint64_t Written = 0;
   int ExitCode = -1;
@@ -146,6 +162,7 @@ void OnInterrupt(uc_engine* uc, std::uint32_t number, void* data) {
   const std::uint16_t cx = Read16(uc, UC_X86_REG_CX);
   const std::uint16_t dx = Read16(uc, UC_X86_REG_DX);
   const std::uint8_t al = ax & 0xFFu;
+  ++m.Calls[(ax >> 8) == 0x44 ? ax : static_cast<std::uint16_t>(ax >> 8)];
   switch (ax >> 8) {
     case 0x40: {
       const std::uint32_t at = (std::uint32_t{Read16(uc, UC_X86_REG_DS)} << 4) + dx;
@@ -164,11 +181,24 @@ void OnInterrupt(uc_engine* uc, std::uint32_t number, void* data) {
       SetCarry(uc, false);
       return;
     }
-    case 0x44:
-      if (al != 0) break;
-      Write16(uc, UC_X86_REG_DX, 0x0002);  // a file on drive C
-      SetCarry(uc, false);
+    case 0x0B:
+      Write16(uc, UC_X86_REG_AX, static_cast<std::uint16_t>(ax & 0xFF00u));  // no key waiting
       return;
+    case 0x44:
+      if (al == 0 && bx <= 1) {
+        const std::uint16_t information = bx == 0    ? 0x80D3
+                                          : m.Device ? m.DeviceInformation
+                                                     : 0x0002;
+        Write16(uc, UC_X86_REG_DX, information);  // the console, the device, or a file on C:
+        SetCarry(uc, false);
+        return;
+      }
+      if (al == 1 && bx == 1 && m.Device && (dx >> 8) == 0) {
+        m.DeviceInformation = static_cast<std::uint16_t>((m.DeviceInformation & 0xFF00u) | dx);
+        SetCarry(uc, false);
+        return;
+      }
+      break;
     case 0x25: {
       const std::array<std::uint16_t, 2> vector{dx, Read16(uc, UC_X86_REG_DS)};
       uc_mem_write(uc, std::uint64_t{al} * 4, vector.data(), 4);
@@ -221,6 +251,13 @@ bool ClassHas(Processor p, std::array<std::uint8_t, 2> op) {
 // just run, and on an older class, the instruction checked against it.
 void OnClassCode(uc_engine* uc, std::uint64_t address, std::uint32_t, void* data) {
   auto& m = *static_cast<Machine*>(data);
+  if (address == m.Checked && m.FlagsAtCheck.empty()) {
+    std::uint32_t flags = 0;
+    uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", flags & 0xFFFFu);
+    m.FlagsAtCheck = hex;
+  }
   if (m.Pending == 0x9C && (m.Class == Processor::I8086 || m.Class == Processor::I286)) {
     std::uint32_t sp = 0;
     uc_reg_read(uc, UC_X86_REG_ESP, &sp);
@@ -266,16 +303,19 @@ bool Run(Machine& m, const std::vector<char>& image) {
     Write16(uc, reg, ProgramSegment);
   Write16(uc, UC_X86_REG_SP, 0xFFFE);  // a word 0 on the stack, as DOS leaves it
   Write16(uc, UC_X86_REG_IP, 0x100);
+  const std::uint32_t flags = m.StartFlags;
+  uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
 
   uc_hook code = 0;
   uc_hook interrupt = 0;
   if (m.Checked == 0) {
     uc_hook_add(uc, &code, UC_HOOK_CODE, reinterpret_cast<void*>(OnCode), &m, 1, 0);
   } else {
-    // The older classes are watched over the whole segment, the 386's only
-    // in the check, so that the rest of their run goes at the engine's speed.
+    // The older classes are watched over the whole segment. The 386's are
+    // watched only up to the first instruction past the check, so that the
+    // rest of their run goes at the engine's speed.
     const bool older = m.Class == Processor::I8086 || m.Class == Processor::I286;
-    const std::uint64_t end = older ? SegmentBase + 0xFFFF : m.Checked - 1;
+    const std::uint64_t end = older ? SegmentBase + 0xFFFF : m.Checked;
     uc_hook_add(uc, &code, UC_HOOK_CODE, reinterpret_cast<void*>(OnClassCode), &m,
                 SegmentBase + 0x100, end);
   }
@@ -343,8 +383,10 @@ std::vector<char> ReadImage(const char* path) {
 }
 
 // The program on an older processor's FLAGS (--processor).
-int RunAs(const std::string& name, const char* checked, const char* program, const char* to) {
+int RunAs(const std::string& name, const char* checked, const char* program, const char* to,
+          const char* flags) {
   Machine m;
+  if (flags != nullptr) m.StartFlags = static_cast<std::uint16_t>(std::stoul(flags, nullptr, 16));
   if (name == "8086") {
     m.Class = Processor::I8086;
   } else if (name == "286") {
@@ -366,26 +408,46 @@ int RunAs(const std::string& name, const char* checked, const char* program, con
     std::cerr << "the emulator did not start\n";
     return 2;
   }
+  if (!m.FlagsAtCheck.empty()) std::cout << "flags at the check " << m.FlagsAtCheck << "\n";
   std::cout << "exit " << m.ExitCode << "\nwritten " << m.Written << "\nstopped "
             << (m.Fault.empty() ? "by its end" : m.Fault) << "\n";
   return 0;
+}
+
+// "calls 4: 40h 2, 4400h 1, 4Ch 1": the DOS calls made, by function.
+std::string CallsOf(const Machine& m) {
+  std::uint64_t total = 0;
+  std::string each;
+  for (const auto& [function, count] : m.Calls) {
+    total += count;
+    char name[8];
+    std::snprintf(name, sizeof name, function > 0xFF ? "%04Xh" : "%02Xh", function);
+    each += std::string(each.empty() ? "" : ", ") + name + " " + std::to_string(count);
+  }
+  return std::to_string(total) + ": " + each;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--check") == 0) return Check();
-  if (argc == 6 && std::strcmp(argv[1], "--processor") == 0)
-    return RunAs(argv[2], argv[3], argv[4], argv[5]);
+  if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "--processor") == 0)
+    return RunAs(argv[2], argv[3], argv[4], argv[5], argc == 7 ? argv[6] : nullptr);
+  Machine m;
+  if (argc > 1 && std::strcmp(argv[1], "--device") == 0) {
+    m.Device = true;
+    --argc;
+    ++argv;
+  }
   if (argc < 3 || argc > 4) {
-    std::cerr << "usage: tonegen_dos_count PROGRAM.COM OUTPUT [PROFILE] | --check |\n"
-                 "       tonegen_dos_count --processor CLASS CHECKED PROGRAM.COM OUTPUT\n";
+    std::cerr
+        << "usage: tonegen_dos_emulator [--device] PROGRAM.COM OUTPUT [PROFILE] | --check |\n"
+           "       tonegen_dos_emulator --processor CLASS CHECKED PROGRAM.COM OUTPUT [FLAGS]\n";
     return 2;
   }
   const std::vector<char> image = ReadImage(argv[1]);
   if (image.empty()) return 2;
   std::ofstream output(argv[2], std::ios::binary);
-  Machine m;
   m.Output = &output;
   if (!Run(m, image)) {
     std::cerr << "the emulator did not start\n";
@@ -403,6 +465,6 @@ int main(int argc, char** argv) {
     if (m.Outside != 0) profile << "outside " << m.Outside << '\n';
   }
   std::cout << "instructions " << Total(m) << "\nexit " << m.ExitCode << "\nwritten " << m.Written
-            << "\n";
+            << "\ncalls " << CallsOf(m) << "\n";
   return 0;
 }
