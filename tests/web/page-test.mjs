@@ -39,7 +39,7 @@ if (!executable) {
   process.exit(77);
 }
 
-// Every run of the browser is bounded: past a minute the test fails.
+// Every run of the browser is bounded: past 90 s the test fails.
 const deadline = setTimeout(() => {
   console.log(`FAIL: ${kind} took more than 90 s`);
   process.exit(1);
