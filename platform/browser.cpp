@@ -7,6 +7,7 @@
 // device, and no break or device error can arrive. The report line and the
 // exit status are what the page shows.
 #include <cstddef>
+#include <cstring>
 
 #include "common/run_length.hpp"
 #include "common/status.hpp"
@@ -49,7 +50,10 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   const std::size_t room = FileLength - OutputTaken;
   if (room == 0) return {0, ShortWriteError};
   const std::size_t taken = count < room ? count : room;
-  for (std::size_t i = 0; i < taken; ++i) Output[OutputTaken + i] = bytes[i];
+  // One copy, not a loop of bytes: the compiler cannot make the loop a
+  // copy, since `bytes` might overlap the buffer, and the loop was nearly
+  // half the run's time.
+  std::memcpy(Output + OutputTaken, bytes, taken);
   OutputTaken += taken;
   return {taken, 0};
 }

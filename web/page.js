@@ -50,25 +50,29 @@
 
   // Runs the module to its end. The page's exit import unwinds the run by
   // throwing `Exit`, so that nothing of the program runs after its exit.
+  // A failed instantiation (the browser could not give the module its
+  // memory, or cannot compile it) is told apart from a fault in the run.
   function run(module) {
     var Exit = {};
     var status = null;
     var imports = {page: {exit: function (code) { status = code; throw Exit; }}};
     return WebAssembly.instantiate(module, imports).then(function (compiled) {
-      var instance = compiled.instance;
+      var e = compiled.instance.exports;
       var started = performance.now();
+      var fault = null;
       try {
-        instance.exports._start();
+        e._start();
       } catch (thrown) {
-        if (thrown !== Exit) throw thrown;
+        if (thrown !== Exit) fault = thrown;
       }
       var ended = performance.now();
-      var e = instance.exports;
       var memory = new Uint8Array(e.memory.buffer);
       var report = String.fromCharCode.apply(null,
         memory.subarray(e.report(), e.report() + e.report_length())).trim();
-      return {status: status, bytes: memory.subarray(e.output(), e.output() + e.output_length()),
-              report: report, runMs: ended - started};
+      return {status: status, fault: fault, report: report, runMs: ended - started,
+              bytes: memory.subarray(e.output(), e.output() + e.output_length())};
+    }, function (error) {
+      throw {instantiating: error};
     });
   }
 
@@ -85,7 +89,20 @@
     }).join('');
   }
 
+  // The tone's address while it is offered; withdrawn, it is revoked and
+  // neither the player nor a link holds it.
+  var offered = null;
+  function withdraw() {
+    offer.hidden = true;
+    offer.textContent = '';
+    player.hidden = true;
+    player.removeAttribute('src');
+    if (offered) URL.revokeObjectURL(offered);
+    offered = null;
+  }
+
   function offerTone(url) {
+    offered = url;
     var link = document.createElement('a');
     link.id = 'download';
     link.href = url;
@@ -102,14 +119,15 @@
   }
 
   function made(result, totalMs) {
-    var complete = result.status === 0 && result.bytes.length === FILE_LENGTH;
+    var complete = !result.fault && result.status === 0 && result.bytes.length === FILE_LENGTH;
     if (!complete) {
-      var why = result.status === null
-        ? 'The run stopped without an exit status'
+      var why = result.fault ? 'The program stopped on a fault (' + result.fault + ')'
+        : result.status === null ? 'The run stopped without an exit status'
         : 'The run ended with status ' + result.status;
       fail(why + ' after ' + grouped(result.bytes.length) + ' bytes' +
            (result.report ? ': ' + result.report : '') + '. No tone is offered.',
-           {status: result.status, length: result.bytes.length, report: result.report});
+           {status: result.status, length: result.bytes.length, report: result.report,
+            fault: result.fault ? 'run' : undefined, error: result.fault ? String(result.fault) : undefined});
       return;
     }
     // The blob is the page's own copy; the module's memory may go. A
@@ -151,12 +169,17 @@
     // Whatever goes wrong, in the run or after it, is said in words.
     run(decode(TONEGEN_WASM)).then(function (result) {
       made(result, performance.now() - begun);
-    }).catch(function (error) {
-      if (error instanceof RangeError) {
+    }).catch(function (thrown) {
+      var error = thrown && thrown.instantiating !== undefined ? thrown.instantiating : thrown;
+      if (error !== thrown && error instanceof RangeError) {
         fail('This browser could not give the page the 18 MiB of memory that making the tone ' +
              'needs: close other tabs and reload.', {fault: 'memory', error: String(error)});
+      } else if (error !== thrown) {
+        fail('The browser could not load the program: ' + error + '.', {fault: 'load', error: String(error)});
       } else {
-        fail('The browser could not run the program: ' + error + '.', {fault: 'run', error: String(error)});
+        withdraw();
+        fail('The page failed after the run: ' + error + '. No tone is offered.',
+             {fault: 'page', error: String(error)});
       }
     });
   }

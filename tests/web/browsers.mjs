@@ -36,9 +36,10 @@ export function findBrowser(kind) {
 // With `noScript`, Firefox starts with JavaScript off: its WebDriver BiDi
 // cannot turn it off for one page.
 //
-// With `proxy`, a port on 127.0.0.1, Firefox sends every request for
+// With `proxy`, a port on 127.0.0.1, the browser sends every request for
 // another host there (proxyCatcher below), so that a request that would
-// leave the machine is seen even where WebDriver BiDi does not show it.
+// leave the machine is seen even where the page's interception does not
+// show it (Firefox's WebDriver BiDi, for a page from a file: URL).
 //
 // chromiumFlags and firefoxPrefs add to the browser's start (the bench
 // chooses the WebAssembly compilers with them).
@@ -53,6 +54,8 @@ export async function launch(kind, executablePath,
       '--autoplay-policy=no-user-gesture-required', '--mute-audio',
       `--user-data-dir=${userDataDir}`, ...chromiumFlags,
     ];
+    // Every other host's requests go to the proxy; 127.0.0.1 is never sent there.
+    if (proxy) args.push(`--proxy-server=http://127.0.0.1:${proxy}`);
     // Chromium's sandbox refuses to start as root, and only then is it left off.
     if (process.getuid?.() === 0) args.push('--no-sandbox');
     browser = await puppeteer.launch({

@@ -39,7 +39,7 @@ if (!executable) {
   process.exit(77);
 }
 
-// Every run of the browser is bounded: past a minute the test fails.
+// Every run of the browser is bounded: past 90 s the test fails.
 const deadline = setTimeout(() => {
   console.log(`FAIL: ${kind} took more than 90 s`);
   process.exit(1);
@@ -164,6 +164,27 @@ async function thePictures(page, where) {
     check(`${where}: the ${id.split('-')[0]}'s playhead at currentTime 100 s`,
       Math.abs(at.x - plotX(100, at.width)) <= 2, `${at.x.toFixed(1)} px, wanted ${plotX(100, at.width).toFixed(1)}`);
   }
+  // Drawn where it stands: at 30 s, in a held stretch (black on the
+  // spectrogram, blank on the waveform), a column of the playhead's
+  // colour, and none 8 pixels either side.
+  await page.evaluate(() => new Promise((resolve) => {
+    const p = document.getElementById('player');
+    p.addEventListener('seeked', resolve, {once: true});
+    p.currentTime = 30;
+    document.getElementById('sonogram-track').scrollIntoView({block: 'start'});
+  }));
+  await sleep(200);
+  fs.mkdirSync(shots, {recursive: true});
+  const shot = path.join(shots, `${kind}-playhead.png`);
+  await page.screenshot({path: shot});
+  const pictures = await boxesOf(page, ['#sonogram-track img', '#waveform-track img'], true);
+  const heads = await pixels(page, shot, pictures.map((box) =>
+    ({x: box.x + plotX(30, box.width) - 10, y: box.y, width: 20, height: box.height})));
+  heads.boxed.forEach((head, i) => {
+    check(`${where}: the ${['sonogram', 'waveform'][i]}'s playhead drawn at 30 s`,
+      head.playhead > 0.9 && head.beside < 0.1,
+      `${(head.playhead * 100).toFixed(0)}% of its column, ${(head.beside * 100).toFixed(0)}% beside`);
+  });
   // A click on the spectrogram at 250 s.
   const box = await playheadAt(page, 'sonogram-track');
   await page.evaluate(() => document.getElementById('sonogram-track').scrollIntoView({block: 'center'}));
@@ -217,12 +238,18 @@ async function theDownload(page, folder, where) {
   for (const name of names) fs.rmSync(path.join(folder, name), {force: true});
 }
 
-// Firefox's WebDriver BiDi shows a page from a file: URL its requests for
-// other hosts but not for its own files. There the proxy that Firefox
-// sends every other host's requests to must also have been asked for
-// nothing but Firefox's own services (its remote settings, which it asks
-// for whatever the page), and the page's own files go unseen.
-const browsersOwn = /^https?:\/\/[^/]*\.(mozilla\.com|mozilla\.net|mozilla\.org|firefox\.com)(:\d+)?\//;
+// Every request the page's interception saw must be inside, and the
+// proxy that the browser sends every other host's requests to must have
+// been asked for nothing but the browser's own services (Firefox's remote
+// settings, Chromium's clock, updates and accounts, which they ask for
+// whatever the page); in Chromium the interception sees any page's
+// request for those hosts. Firefox's WebDriver BiDi shows a
+// page from a file: URL its requests for other hosts but not for its own
+// files, which there go unseen.
+const browsersOwn = {
+  firefox: /^https?:\/\/[^/]*\.(mozilla\.com|mozilla\.net|mozilla\.org|firefox\.com)(:\d+)?\//,
+  chromium: /^https?:\/\/[^/]*\.(google\.com|googleapis\.com|gvt1\.com)(:\d+)?\//,
+}[kind];
 function theRequests(requests, where, unseen = false) {
   const outside = requests.filter((r) => !r.inside).map((r) => r.url.slice(0, 100));
   const seen = new Set(requests.map((r) => path.basename(new URL(r.url).pathname)));
@@ -268,18 +295,43 @@ async function theFaults(context, url) {
     noCopy.shown.fault && /could not keep/.test(noCopy.shown.status) && !noCopy.shown.download && !noCopy.shown.audio,
     noCopy.shown.status);
 
-  // The module's exit hands the page another status than the run's.
-  const failed = await faultLine(context, url, () => {
-    const instantiate = WebAssembly.instantiate;
-    WebAssembly.instantiate = function (module, imports) {
-      const exit = imports.page.exit;
-      imports.page.exit = () => exit(101);
-      return instantiate.call(this, module, imports);
-    };
-  });
-  check('a run that ends with status 101: the status shown, no download, no audio',
-    failed.shown.fault && /status 101/.test(failed.shown.status) && /No tone is offered/.test(failed.shown.status) &&
-    !failed.shown.download && !failed.shown.audio, failed.shown.status);
+  // Runs that go wrong, made so by a change to the module's imports or to
+  // what it exports to the page: none may offer a tone, and each says why.
+  const runFaults = [
+    ['a run that ends with status 101 and a report', 'status',
+      /The run ended with status 101 after 16,711,724 bytes: tonegen: a report for the test\. No tone is offered/],
+    ['a run that ends with status 0 but one block short', 'short',
+      /ended with status 0 after 16,711,596 bytes\. No tone is offered/],
+    ['a trap in the run', 'trap', /stopped on a fault \(RuntimeError: unreachable\).* No tone is offered/],
+    ['a stack overflow in the run, not taken for want of memory', 'overflow',
+      /stopped on a fault \(RangeError: Maximum call stack size exceeded\).* No tone is offered/],
+  ];
+  for (const [what, how, said] of runFaults) {
+    const shown = (await faultLine(context, url, (how) => {
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = function (module, imports) {
+        const exit = imports.page.exit;
+        if (how === 'status') imports.page.exit = () => exit(101);
+        if (how === 'trap') imports.page.exit = () => { throw new WebAssembly.RuntimeError('unreachable'); };
+        if (how === 'overflow') imports.page.exit = () => { throw new RangeError('Maximum call stack size exceeded'); };
+        return instantiate.call(this, module, imports).then(({module, instance}) => {
+          const e = {...instance.exports};
+          if (how === 'short') e.output_length = () => instance.exports.output_length() - 128;
+          if (how === 'status') {
+            e.report_length = () => {
+              const text = 'tonegen: a report for the test\n';
+              const memory = new Uint8Array(instance.exports.memory.buffer);
+              for (let i = 0; i < text.length; i++) memory[instance.exports.report() + i] = text.charCodeAt(i);
+              return text.length;
+            };
+          }
+          return {module, instance: {exports: e}};
+        });
+      };
+    }, how)).shown;
+    check(`${what}: said, no download, no audio`,
+      shown.fault && said.test(shown.status) && !shown.download && !shown.audio, shown.status);
+  }
 
   // Chromium turns JavaScript off for the page; Firefox, for a browser of
   // its own.
@@ -299,26 +351,60 @@ async function theFaults(context, url) {
   await noScriptRun?.close();
 }
 
-// Not blank: many colours, and most rows not all the background's.
-async function notBlank(page, png) {
-  const base64 = fs.readFileSync(png).toString('base64');
-  return page.evaluate(async (base64) => {
+// Reads a PNG (taken at a scale of 1) in the page and tells, for each box
+// of it in CSS pixels: how many colours it has, the share of its pixels
+// unlike its first one and of those of the accent's colour, and the share
+// of the playhead's colour in its middle column and, the more of the two,
+// in the columns 8 pixels either side.
+async function pixels(page, png, boxes) {
+  return page.evaluate(async (base64, boxes) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const picture = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
     const canvas = new OffscreenCanvas(picture.width, picture.height);
     const context = canvas.getContext('2d');
     context.drawImage(picture, 0, 0);
     const data = context.getImageData(0, 0, picture.width, picture.height).data;
-    const colours = new Set();
-    let differing = 0;
-    for (let i = 0; i < data.length; i += 4 * 7) {
-      const colour = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-      colours.add(colour);
-      if (colour !== ((data[0] << 16) | (data[1] << 8) | data[2])) differing++;
-    }
-    return {width: picture.width, height: picture.height, colours: colours.size,
-            differing: differing / (data.length / 28)};
-  }, base64);
+    const at = (x, y) => {
+      const i = 4 * (Math.min(Math.max(Math.round(y), 0), picture.height - 1) * picture.width +
+                     Math.min(Math.max(Math.round(x), 0), picture.width - 1));
+      return [data[i], data[i + 1], data[i + 2]];
+    };
+    const near = (c, r, g, b, by) => Math.abs(c[0] - r) < by && Math.abs(c[1] - g) < by && Math.abs(c[2] - b) < by;
+    const playheadish = (c) => near(c, 0xe8, 0x59, 0x1a, 45);
+    const column = (x, y0, y1) => {
+      let n = 0, hit = 0;
+      for (let y = y0 + 2; y < y1 - 2; y++, n++) if (playheadish(at(x, y))) hit++;
+      return n ? hit / n : 0;
+    };
+    const boxed = boxes.map(({x, y, width, height}) => {
+      const colours = new Set();
+      const first = at(x + 1, y + 1).join();
+      let n = 0, differing = 0, accent = 0;
+      for (let j = y + 1; j < y + height - 1; j += 2) {
+        for (let i = x + 1; i < x + width - 1; i += 2, n++) {
+          const colour = at(i, j);
+          colours.add(colour.join());
+          if (colour.join() !== first) differing++;
+          if (near(colour, 0x0b, 0x5c, 0xad, 40)) accent++;
+        }
+      }
+      const mid = x + width / 2;
+      return {colours: colours.size, differing: n ? differing / n : 0, accent: n ? accent / n : 0,
+              playhead: column(mid, y, y + height),
+              beside: Math.max(column(mid - 8, y, y + height), column(mid + 8, y, y + height))};
+    });
+    return {width: picture.width, height: picture.height, boxed};
+  }, fs.readFileSync(png).toString('base64'), boxes);
+}
+
+// The boxes of the page's parts in CSS pixels, of the whole page or, with
+// `viewport`, of the window.
+async function boxesOf(page, selectors, viewport = false) {
+  return page.evaluate((selectors, viewport) => selectors.map((selector) => {
+    const box = document.querySelector(selector).getBoundingClientRect();
+    const dx = viewport ? 0 : window.scrollX, dy = viewport ? 0 : window.scrollY;
+    return {x: box.left + dx, y: box.top + dy, width: box.width, height: box.height};
+  }), selectors, viewport);
 }
 
 async function theScreenshots(page, url) {
@@ -331,11 +417,19 @@ async function theScreenshots(page, url) {
     await sleep(300);
     const png = path.join(shots, `${kind}-${name}.png`);
     await page.screenshot({path: png, fullPage: true});
-    const look = await notBlank(page, png);
+    const parts = ['main', '#status', '#download', '#sonogram-track img', '#waveform-track img'];
+    const look = await pixels(page, png, await boxesOf(page, parts));
+    const [whole, status, download, sonogram, waveform] = look.boxed;
     const scrolls = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
-    check(`screenshot at ${width} px wide not blank, no sideways scroll: ${png}`,
-      look.width >= width - 20 && look.colours > 50 && look.differing > 0.05 && !scrolls,
-      `${look.width}x${look.height}, ${look.colours} colours, ${(look.differing * 100).toFixed(0)}% not background`);
+    // Not blank, and showing the made tone: the status line written, the
+    // download a button in the accent's colour, both pictures drawn.
+    check(`screenshot at ${width} px wide shows the made tone, no sideways scroll: ${png}`,
+      look.width >= width - 20 && whole.colours > 50 && whole.differing > 0.05 && !scrolls &&
+      status.differing > 0.03 && download.accent > 0.5 && sonogram.colours > 20 && sonogram.differing > 0.3 &&
+      waveform.colours > 5 && waveform.differing > 0.05,
+      `${look.width}x${look.height}, ${whole.colours} colours, ${(whole.differing * 100).toFixed(0)}% not background; ` +
+      `status ${(status.differing * 100).toFixed(0)}% ink, download ${(download.accent * 100).toFixed(0)}% accent, ` +
+      `pictures ${sonogram.colours} and ${waveform.colours} colours`);
   }
 }
 
@@ -366,12 +460,13 @@ try {
       await theDownload(page, downloads, where);
     }
     const unseen = kind === 'firefox' && where === 'file://';
-    if (unseen) {
-      const asked = proxy.asked.filter((url) => !browsersOwn.test(url));
-      console.log(`${kind}: ${where}: ${requests.length} requests intercepted, and the proxy asked ` +
-        `${proxy.asked.length} times, ${proxy.asked.length - asked.length} of them for Firefox's own services`);
-      requests.push(...asked.map((url) => ({url, inside: false})));
-    }
+    // What reached the proxy since the last place: every request of the
+    // browser for another host, whether the interception saw it or not.
+    const proxied = proxy.asked.splice(0);
+    const asked = proxied.filter((url) => !browsersOwn.test(url));
+    console.log(`${kind}: ${where}: ${requests.length} requests intercepted, and the proxy asked ` +
+      `${proxied.length} times, ${proxied.length - asked.length} of them for the browser's own services`);
+    requests.push(...asked.map((url) => ({url, inside: false})));
     theRequests(requests, where, unseen);
     if (where === 'file://') {
       await theScreenshots(page, url);
