@@ -103,24 +103,28 @@ const char ConsoleName[] = "CON";
 // AH=0Bh also asks about standard input, and MS-DOS takes a Ctrl-C, Ctrl-S
 // or Ctrl-P that waits there. With input redirected, it would read bytes
 // of a file or a port. So a handle 0 that is not the console becomes the
-// console for the run. The handle is the program's own. The shell's input
-// is left as it was, and DOS closes the program's handles as it ends.
-// Where the console cannot be opened, handle 0 is closed. The check then
-// looks at the console alone.
+// console for the run. The handle is the program's own. Closing it only
+// drops the program's count on the shell's file, which stays open, and DOS
+// closes the program's handles as it ends.
+// The program's handle 0 is closed first. DOS gives an open the lowest free
+// handle, so the console lands on 0, also where the program started with
+// no handle 0 or with all its handles taken. Only a handle 0 that DOS
+// could not close leaves the console elsewhere, and it is then forced
+// onto 0. Forcing a handle onto itself would close it on MS-DOS.
+// Where the console cannot be opened, handle 0 stays closed. MS-DOS's and
+// FreeDOS's check then look at the keyboard alone.
 void MakeConsoleTheInput() {
   DosRegisters query{0x4400, StandardInput, 0, 0};
   const std::uint16_t console = DeviceBit | ConsoleInputBit;
   if (!CallDos(query) && (query.Dx & console) == console) return;
+  DosRegisters close{0x3E00, StandardInput, 0, 0};
+  CallDos(close);
   DosRegisters open{0x3D00, 0, 0, Offset(ConsoleName)};
-  if (CallDos(open)) {
-    DosRegisters close{0x3E00, StandardInput, 0, 0};
-    CallDos(close);
-    return;
-  }
+  if (CallDos(open) || open.Ax == StandardInput) return;
   DosRegisters onto{0x4600, open.Ax, StandardInput, 0};
   CallDos(onto);
-  DosRegisters close{0x3E00, open.Ax, 0, 0};
-  CallDos(close);
+  DosRegisters copy{0x3E00, open.Ax, 0, 0};
+  CallDos(copy);
 }
 
 }  // namespace
