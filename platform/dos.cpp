@@ -70,11 +70,13 @@ bool SetDeviceMode(std::uint16_t information) {
 // A write to standard output counts 2 into this byte. So it carries out
 // once every 128 writes, and that write is preceded by a break check. On a
 // character device that is a check every 128 bytes, on a file one every
-// 16 KiB. Every destination gets the check. A file needs it as much as a
+// 16 KiB. The count starts at 0FEh, so that the first write is checked
+// too. A break typed while the program started then ends it before any
+// byte is written. Every destination gets the check. A file needs it as much as a
 // port, and it costs one DOS call for 128 writes. On the console, and on a
 // device that stays cooked, DOS looks anyway, and the check changes
 // nothing.
-std::uint8_t WritesCounted = 0;
+std::uint8_t WritesCounted = 0xFE;
 
 // Counts a write, and gives whether a break came in the check before it.
 // AH=0Bh, "get standard input status", is DOS's own break check. DOS looks

@@ -266,6 +266,9 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
       // since one comes for each 128.
       EXPECT_GE(handOversMade, c.At);
       EXPECT_LE(handOversMade, c.At + 127) << "more than 128 hand-overs without a check";
+      if (c.At == 0) {
+        EXPECT_EQ(handOversMade, 0u) << "a write after a break typed before the start";
+      }
       EXPECT_EQ(seen["break_call"], "11") << "not delivered by AH=0Bh";
       EXPECT_EQ(seen["break_handovers"], seen["handovers"]) << "a write after the break";
     } else {
@@ -296,7 +299,9 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
         << "the program wrote past its memory, into the guard or its header";
     EXPECT_EQ(seen["arenas_intact"], "1") << "DOS's chain of arenas changed in the run";
     if (OnADevice(c)) {
-      EXPECT_EQ(seen["raw_first"], raw ? "1" : "0") << "the mode at the first write";
+      if (handOversMade > 0) {
+        EXPECT_EQ(seen["raw_first"], raw ? "1" : "0") << "the mode at the first write";
+      }
       EXPECT_EQ(seen["mode_sets"], raw ? "2" : "0") << "raw mode set, and the device's own back";
       EXPECT_EQ(seen["mode_end"], std::to_string(DeviceInformation(c))) << "the mode at the end";
     }
@@ -431,6 +436,7 @@ TEST_F(UnderTheDriver, BreaksOnTheWayOut) {
 // a file, the check must read nothing of it, although it starts with the
 // Ctrl-C, Ctrl-S and Ctrl-P that MS-DOS's console functions take. The
 // console and a device that stays cooked meet the break in their own
+// write. A break typed before the start ends the run before its first
 // write. A program started with handle 0 closed opens the console there.
 // BREAK=ON, which delivers it during the write itself, is the Break
 // fault, here with input redirected, and in EarlyFaults.
@@ -450,6 +456,8 @@ TEST_F(UnderTheDriver, BreaksWithBreakOff) {
       {"K12", Device, Break, 77, 0, 255, 0, InputRedirected},
       {"K13", Device, BreakWithBreakOff, 500, 0, 255, 0, InputClosed},
       {"K14", File, BreakWithBreakOff, 40, 0, 255, 0, InputClosed},
+      {"K15", Device, BreakWithBreakOff, 0, 0, 255},
+      {"K16", File, BreakWithBreakOff, 0, 0, 255, 0, InputRedirected},
   });
 }
 

@@ -36,7 +36,8 @@
 //      call in which DOS looks for one: a console function (AH=01h to 0Ch
 //      but 06h and 07h, AH=0Bh among them) or a write to a device in
 //      cooked mode, hand-over N itself included. A raw write, a write to a
-//      file and every other call pass it by.
+//      file and every other call pass it by. With N 0 it is typed
+//      before the program starts.
 //   X  as R, and then a console break during the report's write to
 //      handle 2
 //   M  no fault, but only VALUE paragraphs (of 16 bytes) of memory are
@@ -458,6 +459,10 @@ std::int32_t RunProgram() {
                                                    : 0x0080;
   TheDevice.RefusesMode = TheCase.RefusesMode;
   TheRun.GuardSet = LeaveMemory(TheMemory, TheCase.Memory);
+  if (TheCase.Fault == 'K' && TheCase.At == 0) {
+    TheRun.Past = true;
+    TheRun.BreakWaiting = true;
+  }
   ReadArenas(Before);
   DrvHookOn = 1;
   const std::int32_t exec = DrvExec("TONEGEN.COM", &block);
