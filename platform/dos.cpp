@@ -72,10 +72,10 @@ bool SetDeviceMode(std::uint16_t information) {
 // character device that is a check every 128 bytes, on a file one every
 // 16 KiB. The count starts at 0FEh, so that the first write is checked
 // too. A break typed while the program started then ends it before any
-// byte is written. Every destination gets the check. A file needs it as much as a
-// port, and it costs one DOS call for 128 writes. On the console, and on a
-// device that stays cooked, DOS looks anyway, and the check changes
-// nothing.
+// byte is written. Every destination gets the check. A file needs it as
+// much as a port, and it costs one DOS call for 128 writes. On the
+// console, and on a device that stays cooked, DOS looks anyway, and the
+// check changes nothing.
 std::uint8_t WritesCounted = 0xFE;
 
 // Counts a write, and gives whether a break came in the check before it.
@@ -106,15 +106,17 @@ const char ConsoleName[] = "CON";
 // or Ctrl-P that waits there. With input redirected, it would read bytes
 // of a file or a port. So a handle 0 that is not the console becomes the
 // console for the run. The handle is the program's own. Closing it only
-// drops the program's count on the shell's file, which stays open, and DOS
+// drops the program's count on the shell's file, which stays open. DOS
 // closes the program's handles as it ends.
-// The program's handle 0 is closed first. DOS gives an open the lowest free
-// handle, so the console lands on 0, also where the program started with
-// no handle 0 or with all its handles taken. Only a handle 0 that DOS
-// could not close leaves the console elsewhere, and it is then forced
-// onto 0. Forcing a handle onto itself would close it on MS-DOS.
-// Where the console cannot be opened, handle 0 stays closed. MS-DOS's and
-// FreeDOS's check then look at the keyboard alone.
+//
+// The program's handle 0 is closed first. DOS gives an open the lowest
+// free handle, so the console lands on 0. That holds also where the
+// program started with no handle 0, or with all its handles taken. Only a
+// handle 0 that DOS could not close leaves the console elsewhere, and it
+// is then forced onto 0. A handle is never forced onto itself, which some
+// kernels take as a close. Where the console cannot be opened, handle 0
+// stays closed. MS-DOS's check asks the console device itself before it
+// asks handle 0, so it still sees a Ctrl-C at the keyboard.
 void MakeConsoleTheInput() {
   DosRegisters query{0x4400, StandardInput, 0, 0};
   const std::uint16_t console = DeviceBit | ConsoleInputBit;
