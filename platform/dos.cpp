@@ -70,11 +70,13 @@ bool SetDeviceMode(std::uint16_t information) {
 // A write to standard output counts 2 into this byte. So it carries out
 // once every 128 writes, and that write is preceded by a break check. On a
 // character device that is a check every 128 bytes, on a file one every
-// 16 KiB. Every destination gets the check. A file needs it as much as a
-// port, and it costs one DOS call for 128 writes. On the console, and on a
-// device that stays cooked, DOS looks anyway, and the check changes
-// nothing.
-std::uint8_t WritesCounted = 0;
+// 16 KiB. The count starts at 0FEh, so that the first write is checked
+// too. A break typed while the program started then ends it before any
+// byte is written. Every destination gets the check. A file needs it as
+// much as a port, and it costs one DOS call for 128 writes. On the
+// console, and on a device that stays cooked, DOS looks anyway, and the
+// check changes nothing.
+std::uint8_t WritesCounted = 0xFE;
 
 // Counts a write, and gives whether a break came in the check before it.
 // AH=0Bh, "get standard input status", is DOS's own break check. DOS looks
@@ -103,24 +105,30 @@ const char ConsoleName[] = "CON";
 // AH=0Bh also asks about standard input, and MS-DOS takes a Ctrl-C, Ctrl-S
 // or Ctrl-P that waits there. With input redirected, it would read bytes
 // of a file or a port. So a handle 0 that is not the console becomes the
-// console for the run. The handle is the program's own. The shell's input
-// is left as it was, and DOS closes the program's handles as it ends.
-// Where the console cannot be opened, handle 0 is closed. The check then
-// looks at the console alone.
+// console for the run. The handle is the program's own. Closing it only
+// drops the program's count on the shell's file, which stays open. DOS
+// closes the program's handles as it ends.
+//
+// The program's handle 0 is closed first. DOS gives an open the lowest
+// free handle, so the console lands on 0. That holds also where the
+// program started with no handle 0, or with all its handles taken. Only a
+// handle 0 that DOS could not close leaves the console elsewhere, and it
+// is then forced onto 0. A handle is never forced onto itself, which some
+// kernels take as a close. Where the console cannot be opened, handle 0
+// stays closed. MS-DOS's check asks the console device itself before it
+// asks handle 0, so it still sees a Ctrl-C at the keyboard.
 void MakeConsoleTheInput() {
   DosRegisters query{0x4400, StandardInput, 0, 0};
   const std::uint16_t console = DeviceBit | ConsoleInputBit;
   if (!CallDos(query) && (query.Dx & console) == console) return;
+  DosRegisters close{0x3E00, StandardInput, 0, 0};
+  CallDos(close);
   DosRegisters open{0x3D00, 0, 0, Offset(ConsoleName)};
-  if (CallDos(open)) {
-    DosRegisters close{0x3E00, StandardInput, 0, 0};
-    CallDos(close);
-    return;
-  }
+  if (CallDos(open) || open.Ax == StandardInput) return;
   DosRegisters onto{0x4600, open.Ax, StandardInput, 0};
   CallDos(onto);
-  DosRegisters close{0x3E00, open.Ax, 0, 0};
-  CallDos(close);
+  DosRegisters copy{0x3E00, open.Ax, 0, 0};
+  CallDos(copy);
 }
 
 }  // namespace

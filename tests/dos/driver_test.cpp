@@ -84,6 +84,7 @@ enum Also : unsigned {
   // Standard input is a file, NAME.IN, that starts with a Ctrl-C, a Ctrl-S
   // and a Ctrl-P, which MS-DOS's console functions would take from it.
   InputRedirected = 8,
+  InputClosed = 16,  // the program starts with no handle 0
 };
 
 // What NAME.IN holds where standard input is redirected.
@@ -161,6 +162,7 @@ std::string CommandOf(const DriverCase& c) {
   if ((c.More & DiHighZero) != 0) kind += 'Z';
   if ((c.More & BreaksOnTheWayOut) != 0) kind += 'W';
   if ((c.More & InputRedirected) != 0) kind += 'I';
+  if ((c.More & InputClosed) != 0) kind += 'O';
   kind += static_cast<char>(c.Kind);
   return std::string("TESTDRV ") + c.Name + " " + kind + " " + std::to_string(c.At) + " " +
          std::to_string(c.Value) + " " + std::to_string(c.Count) + " " + std::to_string(c.Memory) +
@@ -264,6 +266,9 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
       // since one comes for each 128.
       EXPECT_GE(handOversMade, c.At);
       EXPECT_LE(handOversMade, c.At + 127) << "more than 128 hand-overs without a check";
+      if (c.At == 0) {
+        EXPECT_EQ(handOversMade, 0u) << "a write after a break typed before the start";
+      }
       EXPECT_EQ(seen["break_call"], "11") << "not delivered by AH=0Bh";
       EXPECT_EQ(seen["break_handovers"], seen["handovers"]) << "a write after the break";
     } else {
@@ -280,6 +285,9 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
       EXPECT_EQ(seen["input_taken"], "0") << "DOS took bytes of the redirected input";
       EXPECT_EQ(seen["input_at"], "0") << "the redirected input moved";
     }
+    // The console on handle 0 whatever the program was given there, so
+    // that every kernel's check looks at the keyboard and at nothing else.
+    EXPECT_EQ(seen["input_console"], "1") << "handle 0 not the console at the end";
     EXPECT_EQ(seen["made"], faultless ? "0" : "1");
     EXPECT_EQ(seen["exitcall"], "1");
     EXPECT_EQ(seen["break_back"], "1") << "INT 23h not the system's after the program";
@@ -291,7 +299,9 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
         << "the program wrote past its memory, into the guard or its header";
     EXPECT_EQ(seen["arenas_intact"], "1") << "DOS's chain of arenas changed in the run";
     if (OnADevice(c)) {
-      EXPECT_EQ(seen["raw_first"], raw ? "1" : "0") << "the mode at the first write";
+      if (handOversMade > 0) {
+        EXPECT_EQ(seen["raw_first"], raw ? "1" : "0") << "the mode at the first write";
+      }
       EXPECT_EQ(seen["mode_sets"], raw ? "2" : "0") << "raw mode set, and the device's own back";
       EXPECT_EQ(seen["mode_end"], std::to_string(DeviceInformation(c))) << "the mode at the end";
     }
@@ -426,7 +436,9 @@ TEST_F(UnderTheDriver, BreaksOnTheWayOut) {
 // a file, the check must read nothing of it, although it starts with the
 // Ctrl-C, Ctrl-S and Ctrl-P that MS-DOS's console functions take. The
 // console and a device that stays cooked meet the break in their own
-// write. BREAK=ON, which delivers it during the write itself, is the Break
+// write. A break typed before the start ends the run before its first
+// write. A program started with handle 0 closed opens the console there.
+// BREAK=ON, which delivers it during the write itself, is the Break
 // fault, here with input redirected, and in EarlyFaults.
 TEST_F(UnderTheDriver, BreaksWithBreakOff) {
   RunCases({
@@ -442,6 +454,10 @@ TEST_F(UnderTheDriver, BreaksWithBreakOff) {
       {"K10", File, BreakWithBreakOff, 500, 0, 255, 0, InputRedirected},
       {"K11", FailedQuery, BreakWithBreakOff, 256, 0, 255},
       {"K12", Device, Break, 77, 0, 255, 0, InputRedirected},
+      {"K13", Device, BreakWithBreakOff, 500, 0, 255, 0, InputClosed},
+      {"K14", File, BreakWithBreakOff, 40, 0, 255, 0, InputClosed},
+      {"K15", Device, BreakWithBreakOff, 0, 0, 255},
+      {"K16", File, BreakWithBreakOff, 0, 0, 255, 0, InputRedirected},
   });
 }
 

@@ -18,6 +18,7 @@
 //      program, the look that DOS with BREAK=ON makes as AH=4Ch begins
 //      included: the program's way out
 //   I  standard input is the file NAME.IN, not the console
+//   O  standard input is closed: the program starts with no handle 0
 // The fault letters:
 //   N  no fault: the run as it is, with its calls counted
 //   R  hand-over N is refused with DOS error code VALUE
@@ -35,7 +36,8 @@
 //      call in which DOS looks for one: a console function (AH=01h to 0Ch
 //      but 06h and 07h, AH=0Bh among them) or a write to a device in
 //      cooked mode, hand-over N itself included. A raw write, a write to a
-//      file and every other call pass it by.
+//      file and every other call pass it by. With N 0 it is typed
+//      before the program starts.
 //   X  as R, and then a console break during the report's write to
 //      handle 2
 //   M  no fault, but only VALUE paragraphs (of 16 bytes) of memory are
@@ -48,7 +50,8 @@
 // The console functions model MS-DOS's look at standard input too. Where
 // handle 0 is not the console, a Ctrl-C, Ctrl-S or Ctrl-P that waits there
 // is read, and a Ctrl-C so read is a break. The log counts the program's
-// own reads of input (none are expected) and gives where NAME.IN stands.
+// own reads of input (none are expected), gives where NAME.IN stands, and
+// whether the program's handle 0 is the console as it calls AH=4Ch.
 // Its block is always followed by a guard of 64 KiB (arena.hpp), whose
 // pattern and arena header must be as they were when the program calls
 // AH=4Ch, and DOS's chain of arenas as it was once the program has ended.
@@ -80,6 +83,7 @@ struct Case {
   bool DiHighZero = false;
   bool BreaksOnTheWayOut = false;
   bool InputRedirected = false;
+  bool InputClosed = false;
   std::uint32_t At = 0;
   std::uint16_t Value = 0;
   std::uint16_t Count = 0;
@@ -110,6 +114,8 @@ struct Seen {
   std::uint16_t InputReads = 0;      // the program's calls that read input
   std::uint16_t InputTaken = 0;      // bytes of NAME.IN that the console functions took
   std::uint32_t InputAt = 0;         // where NAME.IN stood after the run
+  bool InputConsole = false;         // at AH=4Ch, the program's handle 0 was the console
+  bool InputWasClosed = false;       // the program's handle 0 has been closed (O)
 };
 
 Case TheCase;
@@ -161,6 +167,8 @@ bool ParseCase(Case& c) {
       c.BreaksOnTheWayOut = true;
     } else if (*at == 'I') {
       c.InputRedirected = true;
+    } else if (*at == 'O') {
+      c.InputClosed = true;
     } else {
       break;
     }
@@ -317,6 +325,8 @@ void EndProgram() {
   TheRun.Exited = true;
   TheRun.ModeAtEnd = TheDevice.Information;
   TheRun.GuardIntact = GuardHeld(TheMemory);
+  const std::uint32_t input = DrvCallDos(0x4400, 0, 0, 0);
+  TheRun.InputConsole = (input & 0x10000u) == 0 && (DrvCallDx & 0x81u) == 0x81u;
   if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
     const std::uint16_t before = DrvSystemBreakCalls;
     MeetBreak();
@@ -343,6 +353,13 @@ extern "C" DrvAction DrvOnDos() {
   if ((ax >> 8) == 0x4C) {
     EndProgram();
     return DrvPassOn;
+  }
+  // DOSBox's EXEC gives the program a handle 0 on the console even where
+  // the driver's own is closed. So the program's is closed here, before
+  // its first call is made. The EXEC that starts it passes here too.
+  if (TheCase.InputClosed && !TheRun.InputWasClosed && (ax >> 8) != 0x4B) {
+    TheRun.InputWasClosed = true;
+    DrvCallDos(0x3E00, 0, 0, 0);
   }
   if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
     MeetBreak();
@@ -442,6 +459,10 @@ std::int32_t RunProgram() {
                                                    : 0x0080;
   TheDevice.RefusesMode = TheCase.RefusesMode;
   TheRun.GuardSet = LeaveMemory(TheMemory, TheCase.Memory);
+  if (TheCase.Fault == 'K' && TheCase.At == 0) {
+    TheRun.Past = true;
+    TheRun.BreakWaiting = true;
+  }
   ReadArenas(Before);
   DrvHookOn = 1;
   const std::int32_t exec = DrvExec("TONEGEN.COM", &block);
@@ -480,7 +501,7 @@ int main() {
   if (!ParseCase(TheCase) || !ShrinkToStack()) return 1;
   const std::int32_t ended = RunProgram();
 
-  char line[512];
+  char line[1024];
   char* at = line;
   if (ended < 0) {
     at = PutText(at, "run=failed ");
@@ -512,6 +533,7 @@ int main() {
   at = PutField(at, "input_reads", TheRun.InputReads);
   at = PutField(at, "input_taken", TheRun.InputTaken);
   at = PutField(at, "input_at", TheRun.InputAt);
+  at = PutField(at, "input_console", TheRun.InputConsole);
   at = PutText(at, "\r\n");
 
   char logPath[13];
