@@ -12,8 +12,8 @@
 // and offer no tone. Screenshots at a desktop's and a phone's width go to
 // the folder SHOTS and must not be blank.
 //
-// Where the browser is missing it exits 77, which ctest takes as a skip;
-// under TONEGEN_REQUIRE_TOOLS=1 that is a failure.
+// Where the browser is missing it exits 3, and says nothing: web-test
+// then names it as a tool the test needs.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -29,15 +29,9 @@ const DURATION = 16711680 / 44100;
 const expectedSha = fs.readFileSync(shaFile, 'utf8').split('\n')
   .find((line) => /^[0-9a-f]{64} /.test(line)).slice(0, 64);
 
+// A missing browser exits 3, which web-test hands to tests/tools/need.
 const executable = findBrowser(kind);
-if (!executable) {
-  console.log(`needs ${kind} (tests/run-all installs it)`);
-  if (process.env.TONEGEN_REQUIRE_TOOLS === '1') {
-    console.log('TONEGEN_REQUIRE_TOOLS=1: a missing tool is a failure');
-    process.exit(1);
-  }
-  process.exit(77);
-}
+if (!executable) process.exit(3);
 
 // Every run of the browser is bounded: past 90 s the test fails.
 const deadline = setTimeout(() => {
