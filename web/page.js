@@ -170,16 +170,16 @@
     run(decode(TONEGEN_WASM)).then(function (result) {
       made(result, performance.now() - begun);
     }).catch(function (thrown) {
-      var error = thrown && thrown.instantiating !== undefined ? thrown.instantiating : thrown;
-      if (error !== thrown && error instanceof RangeError) {
+      var error = thrown ? thrown.instantiating : undefined;
+      if (error === undefined) {
+        withdraw();
+        fail('The page failed after the run: ' + thrown + '. No tone is offered.',
+             {fault: 'page', error: String(thrown)});
+      } else if (error instanceof RangeError) {
         fail('This browser could not give the page the 18 MiB of memory that making the tone ' +
              'needs: close other tabs and reload.', {fault: 'memory', error: String(error)});
-      } else if (error !== thrown) {
-        fail('The browser could not load the program: ' + error + '.', {fault: 'load', error: String(error)});
       } else {
-        withdraw();
-        fail('The page failed after the run: ' + error + '. No tone is offered.',
-             {fault: 'page', error: String(error)});
+        fail('The browser could not load the program: ' + error + '.', {fault: 'load', error: String(error)});
       }
     });
   }

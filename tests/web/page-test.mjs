@@ -12,8 +12,8 @@
 // and offer no tone. Screenshots at a desktop's and a phone's width go to
 // the folder SHOTS and must not be blank.
 //
-// Where the browser is missing it exits 77, which ctest takes as a skip;
-// under TONEGEN_REQUIRE_TOOLS=1 that is a failure.
+// Where the browser is missing it exits 3, and says nothing: web-test
+// then names it as a tool the test needs.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -29,15 +29,9 @@ const DURATION = 16711680 / 44100;
 const expectedSha = fs.readFileSync(shaFile, 'utf8').split('\n')
   .find((line) => /^[0-9a-f]{64} /.test(line)).slice(0, 64);
 
+// A missing browser exits 3, which web-test hands to tests/tools/need.
 const executable = findBrowser(kind);
-if (!executable) {
-  console.log(`needs ${kind} (tests/run-all installs it)`);
-  if (process.env.TONEGEN_REQUIRE_TOOLS === '1') {
-    console.log('TONEGEN_REQUIRE_TOOLS=1: a missing tool is a failure');
-    process.exit(1);
-  }
-  process.exit(77);
-}
+if (!executable) process.exit(3);
 
 // Every run of the browser is bounded: past 90 s the test fails.
 const deadline = setTimeout(() => {
@@ -150,7 +144,6 @@ async function playheadAt(page, id) {
 const plotX = (t, width) => (58 + 1200 * t / DURATION) / 1344 * width;
 
 async function thePictures(page, where) {
-  const player = (expr) => page.evaluate(expr);
   await page.evaluate(() => {
     const p = document.getElementById('player');
     return new Promise((resolve) => {
@@ -174,7 +167,6 @@ async function thePictures(page, where) {
     document.getElementById('sonogram-track').scrollIntoView({block: 'start'});
   }));
   await sleep(200);
-  fs.mkdirSync(shots, {recursive: true});
   const shot = path.join(shots, `${kind}-playhead.png`);
   await page.screenshot({path: shot});
   const pictures = await boxesOf(page, ['#sonogram-track img', '#waveform-track img'], true);
@@ -191,7 +183,7 @@ async function thePictures(page, where) {
   const seen = await playheadAt(page, 'sonogram-track');
   await page.mouse.click(seen.left + plotX(250, box.width), seen.top + seen.height / 2);
   await until(page, () => Math.abs(document.getElementById('player').currentTime - 250) < 1, null, 3000);
-  const clicked = await player(() => document.getElementById('player').currentTime);
+  const clicked = await page.evaluate(() => document.getElementById('player').currentTime);
   check(`${where}: a click on the spectrogram seeks there`, Math.abs(clicked - 250) < 1, `${clicked}`);
   const after = await playheadAt(page, 'sonogram-track');
   check(`${where}: the playhead moves with the seek`, Math.abs(after.x - plotX(clicked, after.width)) <= 2,
@@ -201,7 +193,7 @@ async function thePictures(page, where) {
   await page.keyboard.press('Home');
   for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
   await until(page, () => Math.abs(document.getElementById('player').currentTime - 15) < 0.5, null, 3000);
-  const keyed = await player(() => document.getElementById('player').currentTime);
+  const keyed = await page.evaluate(() => document.getElementById('player').currentTime);
   check(`${where}: Home and three arrow keys on the waveform seek to 15 s`, Math.abs(keyed - 15) < 0.5, `${keyed}`);
 }
 
@@ -408,7 +400,6 @@ async function boxesOf(page, selectors, viewport = false) {
 }
 
 async function theScreenshots(page, url) {
-  fs.mkdirSync(shots, {recursive: true});
   for (const [name, width, height] of [['desktop', 1280, 900], ['phone', 390, 844]]) {
     await page.setViewport({width, height});
     await page.goto(url);
@@ -434,6 +425,7 @@ async function theScreenshots(page, url) {
 }
 
 const downloads = fs.mkdtempSync(path.join(os.tmpdir(), `tonegen-downloads-${kind}-`));
+fs.mkdirSync(shots, {recursive: true});
 const server = await serve(site);
 const proxy = await proxyCatcher();
 const started = Date.now();
