@@ -90,15 +90,23 @@ function(tonegen_utc_day epoch out)
   set(${out} ${day} PARENT_SCOPE)
 endfunction()
 
-if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  set(TONEGEN_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-  if(NOT TONEGEN_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$"
-     OR TONEGEN_SOURCE_DATE_EPOCH LESS tonegen_earliest_date)
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH is \"${TONEGEN_SOURCE_DATE_EPOCH}\": it must be "
+# Stops the configuration unless `epoch`, read from `what`, is a time
+# that every format above can store: whole seconds since 1970, from 1980
+# on, since a zip entry cannot hold an earlier time. Refused here, a wrong
+# date names its source, where the zip step would fail only at build time.
+function(tonegen_check_epoch epoch what)
+  if(NOT epoch MATCHES "^[0-9]+$" OR epoch LESS tonegen_earliest_date)
+    message(FATAL_ERROR "${what} gives \"${epoch}\": the source's date must be "
       "the seconds since 1970-01-01 00:00 UTC, from ${tonegen_earliest_date} (1980) on")
   endif()
+endfunction()
+
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  set(TONEGEN_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+  tonegen_check_epoch("${TONEGEN_SOURCE_DATE_EPOCH}" SOURCE_DATE_EPOCH)
 else()
   file(READ ${tonegen_changelog} changelog)
   tonegen_changelog_epoch("${changelog}" ${tonegen_changelog} TONEGEN_SOURCE_DATE_EPOCH)
+  tonegen_check_epoch("${TONEGEN_SOURCE_DATE_EPOCH}" ${tonegen_changelog})
 endif()
 tonegen_utc_day(${TONEGEN_SOURCE_DATE_EPOCH} TONEGEN_SOURCE_DATE)

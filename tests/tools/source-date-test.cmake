@@ -6,7 +6,10 @@
 #   cmake -P source-date-test.cmake
 #
 # For each trailer, the seconds since 1970 and the UTC day must be those
-# that `date` gives for the same text. Exits non-zero on the first wrong one.
+# that `date` gives for the same text. Then a date that a zip entry cannot
+# hold, before 1980, must stop the configuration, from SOURCE_DATE_EPOCH
+# or from the changelog, as must a SOURCE_DATE_EPOCH that is not a number.
+# Exits non-zero when any of it is wrong.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/SourceDate.cmake)
 
 set(trailers
@@ -40,6 +43,53 @@ foreach(trailer IN LISTS trailers)
     set(wrong 1)
   endif()
 endforeach()
+
+# Each case configures in a child process, whose end says whether the
+# date was taken: SOURCE_DATE_EPOCH, or a changelog's trailer, and whether
+# it must be refused.
+set(scratch ${CMAKE_CURRENT_BINARY_DIR}/source-date-test)
+file(MAKE_DIRECTORY ${scratch})
+file(WRITE ${scratch}/changelog.cmake
+  "include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/SourceDate.cmake)\n"
+  "tonegen_changelog_epoch(\"\\n -- A Maintainer <a@example.org>  \${TRAILER}\\n\" a-changelog epoch)\n"
+  "tonegen_check_epoch(\${epoch} a-changelog)\n")
+set(dates
+  "SOURCE_DATE_EPOCH=315532800|taken"
+  "SOURCE_DATE_EPOCH=315532799|refused"
+  "SOURCE_DATE_EPOCH=0|refused"
+  "SOURCE_DATE_EPOCH=1.7e9|refused"
+  "SOURCE_DATE_EPOCH=-1|refused"
+  "TRAILER=Tue, 01 Jan 1980 00:00:00 +0000|taken"
+  "TRAILER=Mon, 31 Dec 1979 23:59:59 +0000|refused"
+  "TRAILER=Tue, 01 Jan 1980 00:30:00 +0100|refused")
+foreach(case IN LISTS dates)
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 setting)
+  list(GET case 1 expected)
+  if(setting MATCHES "^SOURCE_DATE_EPOCH=")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${setting}
+      ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/../../cmake/SourceDate.cmake
+      RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE said)
+  else()
+    string(REGEX REPLACE "^TRAILER=" "" trailer "${setting}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH
+      ${CMAKE_COMMAND} -DTRAILER=${trailer} -P ${scratch}/changelog.cmake
+      RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE said)
+  endif()
+  set(outcome taken)
+  if(failed)
+    set(outcome refused)
+    if(NOT said MATCHES "from 315532800 \\(1980\\) on")
+      set(outcome "refused for another reason: ${said}")
+    endif()
+  endif()
+  if(outcome STREQUAL expected)
+    message(STATUS "${setting}: ${outcome}")
+  else()
+    message(SEND_ERROR "${setting}: ${outcome}, where it must be ${expected}")
+    set(wrong 1)
+  endif()
+endforeach()
 if(wrong)
-  message(FATAL_ERROR "SourceDate.cmake reads some trailers wrong")
+  message(FATAL_ERROR "SourceDate.cmake reads some dates wrong")
 endif()
