@@ -30,11 +30,15 @@ bool Separates(char c) {
 
 }  // namespace
 
+std::string Needs(const std::string& what) {
+  return "needs " + what + " (tests/run-all installs it)";
+}
+
 std::string MissingTools(const std::vector<std::string>& tools) {
   std::string missing;
   for (const std::string& tool : tools)
-    if (!OnPath(tool)) missing += " " + tool;
-  return missing.empty() ? missing : "needs" + missing + " (tests/run-all installs it)";
+    if (!OnPath(tool)) missing += (missing.empty() ? "" : " ") + tool;
+  return missing.empty() ? missing : Needs(missing);
 }
 
 std::vector<std::string> ToolsIn(const std::string& script) {

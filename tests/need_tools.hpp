@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// The reason a test cannot run for want of `what`, worded as every suite
+// words it: "needs WHAT (tests/run-all installs it)".
+std::string Needs(const std::string& what);
+
 // The reason a test cannot run, naming those of `tools` that are not on the
 // PATH, or nothing when all of them are.
 std::string MissingTools(const std::vector<std::string>& tools);

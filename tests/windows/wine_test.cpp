@@ -69,7 +69,7 @@ class UnderWine : public ::testing::Test {
   // first; the lock keeps tests that run side by side from making it twice.
   static void SetUpTestSuite() {
     if (std::string(TONEGEN_WINE).empty()) {
-      CannotStart() = "needs Wine (Debian's wine64 package; tests/run-all installs it)";
+      CannotStart() = Needs("Wine (Debian's wine64)");
       return;
     }
     CannotStart() = MissingTools({"flock"});
