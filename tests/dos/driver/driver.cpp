@@ -297,8 +297,8 @@ void DeliverWaitingBreak() {
   MeetBreak();
 }
 
-// Whether the program's handle 0 is the console: each look that finds it
-// is not clears InputConsole.
+// Looks whether the program's handle 0 is the console, and clears
+// InputConsole where it is not.
 void LookAtInput() {
   const std::uint32_t input = DrvCallDos(0x4400, 0, 0, 0);
   if ((input & 0x10000u) != 0 || (DrvCallDx & 0x81u) != 0x81u) TheRun.InputConsole = false;
@@ -406,9 +406,9 @@ extern "C" DrvAction DrvOnDos() {
     TheRun.Started = true;
     // DOSBox's EXEC gives the program a handle 0 on the console even where
     // the driver's own is closed. So the program's is closed here, before
-    // its first call is made. EXEC needs a free handle of the driver's to
-    // open the program, so the program's are taken here too: copies of
-    // handle 1, until DOS has no handle left to give.
+    // its first call is made. Its free handles are taken here too, since
+    // EXEC itself needs one of the driver's to open the program: copies of
+    // handle 1, until DOS has none left to give.
     if (TheCase.InputClosed) DrvCallDos(0x3E00, 0, 0, 0);
     for (unsigned i = 0; TheCase.HandlesTaken && i < 255; ++i) {
       if ((DrvCallDos(0x4500, 1, 0, 0) & 0x10000u) != 0) break;
@@ -459,48 +459,48 @@ extern "C" DrvAction DrvOnDos() {
 
 namespace {
 
-// The log line, in a buffer that it never runs past. A word that does not
-// fit is left out, and the line then ends in "full=1", for which room is
+// The log line, in a buffer that it never runs past. Words that do not fit
+// are left out, and the line then ends in "full=1", for which room is
 // kept, so that the test sees the loss instead of missing words alone.
-class LogLine {
- public:
-  void Text(const char* text) { Add(text, "", "", ""); }
-  void Field(const char* key, std::uint32_t value) {
-    char digits[11];
-    *PutNumber(digits, value) = '\0';
-    Add(key, "=", digits, " ");
-  }
-  // Ends the line; gives its length.
-  std::size_t End() {
-    const char* end = Full ? "full=1\r\n" : "\r\n";
-    for (const char* at = end; *at != '\0'; ++at) Buffer[Length++] = *at;
-    return Length;
-  }
-  const char* Bytes() const { return Buffer; }
-
- private:
+struct LogLine {
   static constexpr std::size_t Room = 1024;
   static constexpr std::size_t EndRoom = 8;  // "full=1\r\n"
-  // Puts the parts one after another, or none of them where they do not
-  // all fit.
-  void Add(const char* a, const char* b, const char* c, const char* d) {
-    const std::size_t start = Length;
-    const char* const parts[] = {a, b, c, d};
-    for (const char* part : parts) {
-      for (; *part != '\0'; ++part) {
-        if (Length == Room - EndRoom) {
-          Length = start;
-          Full = true;
-          return;
-        }
-        Buffer[Length++] = *part;
-      }
-    }
-  }
-  char Buffer[Room] = {};
+  char Text[Room] = {};
   std::size_t Length = 0;
   bool Full = false;
 };
+
+// Puts the parts one after another, or none of them where they do not all
+// fit.
+void PutWords(LogLine& line, const char* a, const char* b = "", const char* c = "",
+              const char* d = "") {
+  const std::size_t start = line.Length;
+  const char* const parts[] = {a, b, c, d};
+  for (const char* part : parts) {
+    for (; *part != '\0'; ++part) {
+      if (line.Length == LogLine::Room - LogLine::EndRoom) {
+        line.Length = start;
+        line.Full = true;
+        return;
+      }
+      line.Text[line.Length++] = *part;
+    }
+  }
+}
+
+void PutField(LogLine& line, const char* key, std::uint32_t value) {
+  char digits[11];
+  *PutNumber(digits, value) = '\0';
+  PutWords(line, key, "=", digits, " ");
+}
+
+// Ends the line, in the room kept for it; gives its length.
+std::size_t EndLine(LogLine& line) {
+  for (const char* at = line.Full ? "full=1\r\n" : "\r\n"; *at != '\0'; ++at) {
+    line.Text[line.Length++] = *at;
+  }
+  return line.Length;
+}
 
 struct ExecBlock {
   std::uint16_t Environment;  // 0: a copy of the driver's
@@ -607,44 +607,44 @@ int main() {
 
   LogLine line;
   if (ended < 0) {
-    line.Text("run=failed ");
+    PutWords(line, "run=failed ");
   } else {
-    line.Field("exit", static_cast<std::uint32_t>(ended) & 0xFFu);
-    line.Field("how", static_cast<std::uint32_t>(ended) >> 8);
+    PutField(line, "exit", static_cast<std::uint32_t>(ended) & 0xFFu);
+    PutField(line, "how", static_cast<std::uint32_t>(ended) >> 8);
   }
-  line.Field("handovers", TheRun.HandOvers);
-  line.Field("made", TheRun.Made);
-  line.Field("exitcall", TheRun.Exited);
-  line.Field("break_back", TheRun.BreakBack);
-  line.Field("device_error_back", TheRun.DeviceErrorBack);
-  line.Field("system_break", DrvSystemBreakCalls);
-  line.Field("system_device_error", DrvSystemDeviceErrorCalls);
-  line.Field("answer", TheRun.Answer);
-  line.Field("far", TheRun.ReturnedFar);
-  line.Field("way_out_breaks", TheRun.WayOutBreaks);
-  line.Field("memory", TheRun.Memory);
-  line.Field("mode_sets", TheDevice.ModeSets);
-  line.Field("mode_end", TheRun.ModeAtEnd);
-  line.Field("raw_first", TheRun.RawAtFirst);
-  line.Field("guard_set", TheRun.GuardSet);
-  line.Field("guard_intact", TheRun.GuardIntact);
-  line.Field("arenas_intact", TheRun.ArenasIntact);
-  line.Field("arenas", After.Count);
-  line.Field("break_waiting", TheRun.BreakWaiting);
-  line.Field("break_call", TheRun.BreakCall);
-  line.Field("break_handovers", TheRun.BreakHandOvers);
-  line.Field("input_reads", TheRun.InputReads);
-  line.Field("input_taken", TheRun.InputTaken);
-  line.Field("input_at", TheRun.InputAt);
-  line.Field("input_console", TheRun.InputConsole);
-  line.Field("handles_free", TheRun.HandlesFree);
-  const std::size_t length = line.End();
+  PutField(line, "handovers", TheRun.HandOvers);
+  PutField(line, "made", TheRun.Made);
+  PutField(line, "exitcall", TheRun.Exited);
+  PutField(line, "break_back", TheRun.BreakBack);
+  PutField(line, "device_error_back", TheRun.DeviceErrorBack);
+  PutField(line, "system_break", DrvSystemBreakCalls);
+  PutField(line, "system_device_error", DrvSystemDeviceErrorCalls);
+  PutField(line, "answer", TheRun.Answer);
+  PutField(line, "far", TheRun.ReturnedFar);
+  PutField(line, "way_out_breaks", TheRun.WayOutBreaks);
+  PutField(line, "memory", TheRun.Memory);
+  PutField(line, "mode_sets", TheDevice.ModeSets);
+  PutField(line, "mode_end", TheRun.ModeAtEnd);
+  PutField(line, "raw_first", TheRun.RawAtFirst);
+  PutField(line, "guard_set", TheRun.GuardSet);
+  PutField(line, "guard_intact", TheRun.GuardIntact);
+  PutField(line, "arenas_intact", TheRun.ArenasIntact);
+  PutField(line, "arenas", After.Count);
+  PutField(line, "break_waiting", TheRun.BreakWaiting);
+  PutField(line, "break_call", TheRun.BreakCall);
+  PutField(line, "break_handovers", TheRun.BreakHandOvers);
+  PutField(line, "input_reads", TheRun.InputReads);
+  PutField(line, "input_taken", TheRun.InputTaken);
+  PutField(line, "input_at", TheRun.InputAt);
+  PutField(line, "input_console", TheRun.InputConsole);
+  PutField(line, "handles_free", TheRun.HandlesFree);
+  const std::size_t length = EndLine(line);
 
   char logPath[13];
   PathOf(logPath, TheCase.Name, ".LOG");
   const int log = Create(logPath);
   if (log < 0) return 1;
-  Write(static_cast<std::uint16_t>(log), line.Bytes(), length);
+  Write(static_cast<std::uint16_t>(log), line.Text, length);
   Close(static_cast<std::uint16_t>(log));
   return ended < 0 ? 1 : 0;
 }
