@@ -64,6 +64,7 @@ inline void SetVector(std::uint8_t interrupt, std::uint32_t handler) {
 // Stores `vector` into the interrupt table at 0000:4*number, with
 // interrupts off so that no interrupt finds half of it. It makes no DOS
 // call, so DOS cannot look for a break in it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a swap narrows, which -Wconversion reports
 inline void WriteVector(std::uint8_t number, std::uint32_t vector) {
   const std::uint32_t at = 4u * number;
   asm volatile(
