@@ -67,29 +67,23 @@ bool SetDeviceMode(std::uint16_t information) {
   return !CallDos(r);
 }
 
-// A write to standard output counts 2 into this byte. So it carries out
-// once every 128 writes, and that write is preceded by a break check. On a
-// character device that is a check every 128 bytes, on a file one every
-// 16 KiB. The count starts at 0FEh, so that the first write is checked
-// too. A break typed while the program started then ends it before any
-// byte is written. Every destination gets the check. A file needs it as
-// much as a port, and it costs one DOS call for 128 writes. On the
-// console, and on a device that stays cooked, DOS looks anyway, and the
-// check changes nothing.
-std::uint8_t WritesCounted = 0xFE;
+// Each write to standard output steps this byte by 2, and the write at
+// which it carries out is checked for a break first: one write in 128.
+// It starts at 0FEh so that the first write is checked too, and a break
+// typed as the program starts ends it before any byte goes out.
+std::uint8_t BreakCheckPhase = 0xFE;
 
-// Counts a write, and gives whether a break came in the check before it.
-// AH=0Bh, "get standard input status", is DOS's own break check. DOS looks
-// for a Ctrl-C or Ctrl-Break in it whatever BREAK says. A break calls the
-// program's INT 23h handler, which records it. The answer in AL is not
-// needed. A write without a check costs two instructions more.
-bool CountWriteAndCheckForBreak() {
+// Steps the phase, and gives whether a break came in the check that the
+// carry calls for. AH=0Bh, "get standard input status", is DOS's own break
+// check, whatever BREAK says. A break there calls the program's INT 23h
+// handler, which records it. The answer in AL is not needed.
+bool CheckForBreakEvery128Writes() {
   asm goto(
       "addb $2, %0\n\t"
       "jnc %l[unchecked]\n\t"
       "movb $0x0b, %%ah\n\t"
       "int $0x21"
-      : "+m"(WritesCounted)
+      : "+m"(BreakCheckPhase)
       :
       : "ax", "cc", "memory"
       : unchecked);
@@ -102,21 +96,19 @@ unchecked:
 // The console's device name, as AH=3Dh opens it.
 const char ConsoleName[] = "CON";
 
-// AH=0Bh also asks about standard input, and MS-DOS takes a Ctrl-C, Ctrl-S
-// or Ctrl-P that waits there. With input redirected, it would read bytes
-// of a file or a port. So a handle 0 that is not the console becomes the
-// console for the run. The handle is the program's own. Closing it only
-// drops the program's count on the shell's file, which stays open. DOS
-// closes the program's handles as it ends.
+// DOS's break check reads standard input: MS-DOS takes a Ctrl-C, Ctrl-S
+// or Ctrl-P that waits there, from a file or a port too. So a handle 0
+// that is not the console becomes the console for the run.
 //
-// The program's handle 0 is closed first. DOS gives an open the lowest
-// free handle, so the console lands on 0. That holds also where the
-// program started with no handle 0, or with all its handles taken. Only a
-// handle 0 that DOS could not close leaves the console elsewhere, and it
-// is then forced onto 0. A handle is never forced onto itself, which some
-// kernels take as a close. Where the console cannot be opened, handle 0
-// stays closed. MS-DOS's check asks the console device itself before it
-// asks handle 0, so it still sees a Ctrl-C at the keyboard.
+// The handle is the program's own: closing it leaves the shell's file
+// open, and DOS closes the program's handles as it ends. DOS gives an open
+// the lowest free handle, so once 0 is closed the console lands there,
+// also where the program started with no handle 0 or with every handle
+// taken. A handle 0 that DOS could not close gets the console forced onto
+// it. A handle is never forced onto itself, which some kernels take as a
+// close. Where the console cannot be opened, handle 0 stays closed; MS-DOS
+// asks the console device before handle 0, so it still sees a Ctrl-C at
+// the keyboard.
 void MakeConsoleTheInput() {
   DosRegisters query{0x4400, StandardInput, 0, 0};
   const std::uint16_t console = DeviceBit | ConsoleInputBit;
@@ -133,13 +125,12 @@ void MakeConsoleTheInput() {
 
 }  // namespace
 
-// IOCTL 4400h, "get device information", is asked once at the start. A
-// character device other than the console is put in raw mode before the
-// first write. In DOS's cooked mode every 09h byte would go out as
-// spaces. Every 1Ah byte would be dropped and reported as not taken. The
-// console keeps its mode, since the bytes on a screen do not matter, and
-// DOS looks for a break at every byte of a cooked write. Where DOS refuses
-// the change, the run goes on in the device's own mode.
+// A character device other than the console is put in raw mode before the
+// first write. In DOS's cooked mode every 09h byte would go out as spaces,
+// and a 1Ah byte would end the write. The console keeps its mode: the
+// bytes on a screen do not matter, and a cooked write is checked for a
+// break at every byte. Where DOS refuses the change, the run goes on in
+// the device's own mode.
 bool OsStdoutIsDevice() {
   DosRegisters r{0x4400, StandardOutput, 0, 0};
   if (CallDos(r) || (r.Dx & DeviceBit) == 0) return false;
@@ -152,42 +143,42 @@ bool OsStdoutIsDevice() {
 }
 
 OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
-  // The stream hands over at most one buffer of 128 bytes at a time.
-  // With BREAK=OFF, DOS never looks for a break in a raw write or in a
-  // write to a file, so the program asks it. A break in the check cuts the
-  // write off before it is made, and the stream ends the run.
-  if (CountWriteAndCheckForBreak()) return {0, 0};
+  // With BREAK=OFF, DOS looks for a break neither in a raw write nor in a
+  // write to a file, so the program asks it. A break cuts the write off
+  // before it is made.
+  if (CheckForBreakEvery128Writes()) return {0, 0};
   DosDeviceErrorSeen = 0;
   DosRegisters r{0x4000, StandardOutput, static_cast<std::uint16_t>(count), Offset(bytes)};
   const bool refused = CallDos(r);
-  // A device error that the handler saw decides the write. What DOS gives
-  // back after the handler's Fail does not. A kernel that writes out its
-  // buffers late returns the write with the carry clear. It counts the
-  // bytes it kept as taken, all of them or some. The bytes lost may be an
-  // earlier write's. So the test is whether the handler was called: code 0
-  // is write protection, and DI's high byte is undefined.
+  // A device error that the handler saw decides the write, whatever DOS
+  // gives back after the handler's Fail: a kernel that writes out its
+  // buffers late returns the write as made, in part or in full, and the
+  // bytes lost may be an earlier write's. The code is DI's low byte; its
+  // high byte is undefined, and code 0 is write protection.
   const std::size_t taken = refused ? 0u : r.Ax;
   if (DosDeviceErrorSeen != 0) return {taken, DosErrorNumber(0, DosDeviceErrorCode & 0xFF)};
   if (!refused) return {taken, 0};
   return {0, DosErrorNumber(r.Ax, NoDeviceError)};
 }
 
-// The system's vectors are not kept. DOS keeps those that were in place
-// when the program started, in its program segment prefix. It puts INT
-// 22h, 23h and 24h back from there as the program ends.
+// Both handlers go into the interrupt table before the program's first
+// DOS call. DOS with BREAK=ON looks for a Ctrl-C as each call begins, and
+// the shell's handler would end the run there with 0 and nothing written.
+// The system's vectors are not kept: DOS put them in the program segment
+// prefix as the program started, and takes INT 22h, 23h and 24h back from
+// there as it ends.
 void OsTakeOverNotices() {
-  SetVector(BreakVector, FarAddress(DosOnBreak));
-  SetVector(DeviceErrorVector, FarAddress(DosOnDeviceError));
+  WriteVector(BreakVector, FarAddress(DosOnBreak));
+  WriteVector(DeviceErrorVector, FarAddress(DosOnDeviceError));
   MakeConsoleTheInput();
 }
 
 // The program's handlers stay in place to the end, AH=4Ch included. What
 // they record from here on is not looked at, so a Ctrl-C or a device error
 // can no longer change how the run ends. The system's must not come back
-// before the end. DOS with BREAK=ON looks for a Ctrl-C during the report's
-// write, and again as AH=4Ch begins. The system's break handler would end
-// the program there with an exit code of its own (0) and no report. The
-// system's device-error handler would ask the user.
+// before the end: a Ctrl-C in the report's write or as AH=4Ch begins would
+// end the program with 0 and no report, and a device error would ask the
+// user.
 void OsReleaseNotices() {}
 
 bool OsBreakPending() { return DosBreakSeen != 0; }

@@ -44,7 +44,9 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count);
 // OsBreakPending. A device error fails the write rather than ask the user.
 // A vanished reader or a size limit shows as a failed write, rather than
 // end the process without a word. A console break that the process was
-// started with ignored, or disabled, stays so.
+// started with ignored, or disabled, stays so. On DOS it also makes
+// standard input the console, which DOS's break check reads, and it makes
+// no DOS call before both handlers are in place.
 void OsTakeOverNotices();
 
 // Ends the run's own handling of the notices once the run has decided how

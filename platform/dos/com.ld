@@ -38,12 +38,11 @@ SECTIONS
 ASSERT(__image_end <= 0x7E00, "the program no longer loads in 32 KiB")
 ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which nothing would run")
 ASSERT(__stack_top <= 0xFFF0, "the program does not fit its 64 KiB segment")
-/* The start checks that DOS gave the program DosMemoryKiB (start.cpp). */
-ASSERT(__stack_top <= DosMemoryKiB * 1024, "the start checks for less memory than the program uses")
 /* The two tables of the oscillator's walk take a 64 KiB segment each
    (os_table.hpp), at these paragraphs above the program's segment. They
-   must lie past the program's segment, apart, and within the memory that
-   the start checks for. */
+   must lie past the program's segment, apart, and within the DosMemoryKiB
+   that the start checks DOS gave the program (start.cpp). The program's
+   own segment then lies within it too. */
 __first_table_segment = 0x1000;
 __second_table_segment = 0x2000;
 ASSERT(__first_table_segment >= 0x1000, "the first table overlaps the program's segment")

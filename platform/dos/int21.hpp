@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The few INT 21h primitives that the DOS platform file and the DOS test
+// The few real-mode primitives that the DOS platform file and the DOS test
 // driver share: a DOS call through the four general registers, addresses
-// in the program's one segment, and setting an interrupt vector. A vector
-// is held as segment:offset in one 32-bit word, segment in the high half.
+// in the program's one segment, and setting an interrupt vector, through
+// DOS or straight into the table. A vector is held as segment:offset in
+// one 32-bit word, segment in the high half.
 #pragma once
 
 #include <cstdint>
@@ -58,4 +59,26 @@ inline void SetVector(std::uint8_t interrupt, std::uint32_t handler) {
       : "a"(ax), "b"(static_cast<std::uint16_t>(handler >> 16)),
         "d"(static_cast<std::uint16_t>(handler & 0xFFFFu))
       : "memory");
+}
+
+// Stores `vector` into the interrupt table at 0000:4*number, with
+// interrupts off so that no interrupt finds half of it. It makes no DOS
+// call, so DOS cannot look for a break in it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a swap narrows, which -Wconversion reports
+inline void WriteVector(std::uint8_t number, std::uint32_t vector) {
+  const std::uint32_t at = 4u * number;
+  asm volatile(
+      "pushfw\n\t"
+      "cli\n\t"
+      "pushw %%es\n\t"
+      "pushw $0\n\t"
+      "popw %%es\n\t"
+      "movw %w1, %%es:(%0)\n\t"
+      "movw %w2, %%es:2(%0)\n\t"
+      "popw %%es\n\t"
+      "popfw"
+      :
+      : "r"(at), "r"(static_cast<std::uint16_t>(vector & 0xFFFFu)),
+        "r"(static_cast<std::uint16_t>(vector >> 16))
+      : "memory", "cc");
 }

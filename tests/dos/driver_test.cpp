@@ -71,6 +71,10 @@ enum class Fault : char {
   RefusedThenBreakInReport = 'X',
   // No fault, but only Value paragraphs of memory are left for the program.
   Memory = 'M',
+  // A Ctrl-C typed with BREAK=ON just before the program's call At among
+  // those with AX Value and BX Count (Value 0: among all its calls). DOS
+  // looks for it as that call begins.
+  BreakAtCall = 'A',
 };
 
 // What more a case does, as the driver's letters before the fault's.
@@ -84,7 +88,9 @@ enum Also : unsigned {
   // Standard input is a file, NAME.IN, that starts with a Ctrl-C, a Ctrl-S
   // and a Ctrl-P, which MS-DOS's console functions would take from it.
   InputRedirected = 8,
-  InputClosed = 16,  // the program starts with no handle 0
+  InputClosed = 16,   // the program starts with no handle 0
+  InputFromNul = 32,  // standard input is NUL, a character device that is not the console
+  HandlesTaken = 64,  // every handle of the program is taken as it starts
 };
 
 // What NAME.IN holds where standard input is redirected.
@@ -163,6 +169,8 @@ std::string CommandOf(const DriverCase& c) {
   if ((c.More & BreaksOnTheWayOut) != 0) kind += 'W';
   if ((c.More & InputRedirected) != 0) kind += 'I';
   if ((c.More & InputClosed) != 0) kind += 'O';
+  if ((c.More & InputFromNul) != 0) kind += 'J';
+  if ((c.More & HandlesTaken) != 0) kind += 'H';
   kind += static_cast<char>(c.Kind);
   return std::string("TESTDRV ") + c.Name + " " + kind + " " + std::to_string(c.At) + " " +
          std::to_string(c.Value) + " " + std::to_string(c.Count) + " " + std::to_string(c.Memory) +
@@ -189,6 +197,7 @@ std::size_t WrittenBy(const DriverCase& c, std::size_t handOvers) {
   const std::size_t before = OnADevice(c) ? c.At - 1 : HandOverLength * (c.At - 1);
   switch (c.Kind) {
     case Fault::BreakWithBreakOff:
+    case Fault::BreakAtCall:
       return BytesOf(c, handOvers);
     case Fault::Short:
       return before + c.Value;
@@ -243,7 +252,8 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     ::testing::Test::RecordProperty(std::string(c.Name) + ".driver_log", ReadFile(base + ".LOG"));
 
     const bool faultless = c.Kind == Fault::None || c.Kind == Fault::Memory;
-    const bool breaks = c.Kind == Fault::Break || c.Kind == Fault::BreakWithBreakOff;
+    const bool breaks = c.Kind == Fault::Break || c.Kind == Fault::BreakWithBreakOff ||
+                        c.Kind == Fault::BreakAtCall;
     const bool reports = !breaks && !faultless;
     const std::size_t handOversMade =
         seen.count("handovers") != 0 ? std::stoul(seen["handovers"]) : std::size_t{0};
@@ -252,7 +262,7 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     EXPECT_EQ(seen["how"], "0") << "not ended by AH=4Ch";
     std::string line;
     if (reports) line = ReportLine(c.Status, ByteLocation(LastByteOf(c)));
-    if (c.Kind == Fault::Memory && c.Status == NoMemoryStatus) line = NoMemoryLine;
+    if (c.Kind == Fault::Memory && c.Status == NoMemoryExit) line = NoMemoryLine;
     EXPECT_EQ(err, line);
     if (Cooked(c)) {
       EXPECT_EQ(out, CookedBytes(CompleteRun().substr(0, WrittenBy(c, handOversMade))))
@@ -260,7 +270,13 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     } else {
       EXPECT_TRUE(IsPrefixOfCompleteRun(out, WrittenBy(c, handOversMade)));
     }
-    if (c.Kind == Fault::BreakWithBreakOff && !Cooked(c)) {
+    if (c.Kind == Fault::BreakAtCall) {
+      // Every case's call comes before the first write.
+      EXPECT_EQ(seen["handovers"], "0") << "a write after a break before the first";
+      if (c.Value != 0) {
+        EXPECT_EQ(seen["break_call"], std::to_string(c.Value >> 8)) << "not the case's call";
+      }
+    } else if (c.Kind == Fault::BreakWithBreakOff && !Cooked(c)) {
       // A raw write or a file's never meets the break: DOS delivers it in
       // the program's own check, at the latest after 127 more hand-overs,
       // since one comes for each 128.
@@ -287,7 +303,12 @@ void UnderTheDriver::RunCases(const std::vector<DriverCase>& cases) const {
     }
     // The console on handle 0 whatever the program was given there, so
     // that every kernel's check looks at the keyboard and at nothing else.
-    EXPECT_EQ(seen["input_console"], "1") << "handle 0 not the console at the end";
+    EXPECT_EQ(seen["input_console"], "1")
+        << "handle 0 not the console at the first write or the end";
+    if ((c.More & HandlesTaken) != 0) {
+      EXPECT_EQ(seen["handles_free"], "0") << "the program started with a free handle";
+    }
+    EXPECT_EQ(seen.count("full"), 0u) << "the driver's log line outgrew its buffer";
     EXPECT_EQ(seen["made"], faultless ? "0" : "1");
     EXPECT_EQ(seen["exitcall"], "1");
     EXPECT_EQ(seen["break_back"], "1") << "INT 23h not the system's after the program";
@@ -380,9 +401,9 @@ TEST_F(UnderTheDriver, EarlyFaults) {
       // Too little memory for the program's segment and the walk's two
       // tables: a line on the console and DOS error 8 before anything,
       // also with the program's own 64 KiB segment and no more.
-      {"M01", File, Memory, 0, NeededParagraphs / 2, NoMemoryStatus},
-      {"M02", File, Memory, 0, NeededParagraphs - 1, NoMemoryStatus},
-      {"M03", File, Memory, 0, 0x1000, NoMemoryStatus},
+      {"M01", File, Memory, 0, NeededParagraphs / 2, NoMemoryExit},
+      {"M02", File, Memory, 0, NeededParagraphs - 1, NoMemoryExit},
+      {"M03", File, Memory, 0, 0x1000, NoMemoryExit},
   });
 }
 
@@ -458,6 +479,24 @@ TEST_F(UnderTheDriver, BreaksWithBreakOff) {
       {"K14", File, BreakWithBreakOff, 40, 0, 255, 0, InputClosed},
       {"K15", Device, BreakWithBreakOff, 0, 0, 255},
       {"K16", File, BreakWithBreakOff, 0, 0, 255, 0, InputRedirected},
+  });
+}
+
+// Everything before the first write runs under the program's own
+// handlers. With BREAK=ON, DOS looks for a Ctrl-C as each call begins, and
+// one that reached the system's handler would end the run with 0 and an
+// empty file: at the program's first call, at the query of handle 0 that
+// makes the console its input, and once raw mode is set on a device. The
+// console lands on handle 0 also where standard input is NUL, a device
+// that is not the console, and where the program starts with every handle
+// taken and its input redirected.
+TEST_F(UnderTheDriver, HandlersBeforeTheFirstDosCall) {
+  RunCases({
+      {"A01", File, BreakAtCall, 1, 0, 255},
+      {"A02", File, BreakAtCall, 1, 0x4400, 255, 0},    // handle 0's device word
+      {"A03", Device, BreakAtCall, 1, 0x4401, 255, 1},  // raw mode set on handle 1
+      {"A04", Device, BreakWithBreakOff, 300, 0, 255, 0, InputFromNul},
+      {"A05", File, BreakWithBreakOff, 40, 0, 255, 0, InputRedirected | HandlesTaken},
   });
 }
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "common/status.hpp"
 #include "tests/dos/dos_facts.hpp"
 #include "tests/need_tools.hpp"
 #include "tests/run_facts.hpp"
@@ -82,7 +81,7 @@ TEST_F(DosStart, OlderProcessorsAreRefusedInOneLine) {
     const EmulatedRun run = RunAs(processor, Checked);
     EXPECT_EQ(run.Printed.Status, 0) << run.Printed.Err;
     EXPECT_EQ(run.Printed.Out,
-              "exit " + std::to_string(OlderProcessorStatus) + "\nwritten 0\nstopped by its end\n");
+              "exit " + std::to_string(OlderProcessorExit) + "\nwritten 0\nstopped by its end\n");
     EXPECT_EQ(run.Printed.Err, OlderProcessorLine);
     EXPECT_TRUE(run.Output.empty());
   }
@@ -129,10 +128,10 @@ TEST_F(DosStart, FlagsAfterTheCheckAreDos) {
   }
 }
 
-// The two exit codes of the start's refusals are those of
-// common/status.hpp, as the linked program's symbols give them, and the
-// manual's table of exit codes has a row for each.
-TEST_F(DosStart, RefusalsEndWithTheCommonStatuses) {
+// The two exit codes of the start's refusals, as the linked program's
+// symbols give them, are the manual's, and its table of exit codes has a
+// row for each.
+TEST_F(DosStart, RefusalsEndWithTheManualsCodes) {
   const CommandResult symbols = RunShell("nm '" TONEGEN_DOS_BUILD "/tonegen.elf'");
   ASSERT_EQ(symbols.Status, 0) << symbols.Err;
   std::map<std::string, std::string> value;
@@ -140,9 +139,9 @@ TEST_F(DosStart, RefusalsEndWithTheCommonStatuses) {
   for (std::string address, kind, name; lines >> address >> kind >> name;) value[name] = address;
   ASSERT_EQ(value.count("DosNoMemoryStatus"), 1u);
   ASSERT_EQ(value.count("DosOlderProcessorStatus"), 1u);
-  EXPECT_EQ(std::stoul(value["DosNoMemoryStatus"], nullptr, 16), unsigned{NoMemoryStatus});
+  EXPECT_EQ(std::stoul(value["DosNoMemoryStatus"], nullptr, 16), unsigned{NoMemoryExit});
   EXPECT_EQ(std::stoul(value["DosOlderProcessorStatus"], nullptr, 16),
-            unsigned{OlderProcessorStatus});
+            unsigned{OlderProcessorExit});
   std::map<std::string, std::string> rows;
   std::istringstream manual(ReadFile(TONEGEN_DOS_MANUAL));
   for (std::string row; std::getline(manual, row);) {
@@ -152,8 +151,8 @@ TEST_F(DosStart, RefusalsEndWithTheCommonStatuses) {
     if (words >> code && std::getline(words, rest) && row.rfind("  " + code + " ", 0) == 0)
       rows[code] = rest;
   }
-  EXPECT_NE(rows[std::to_string(NoMemoryStatus)].find("memory"), std::string::npos);
-  EXPECT_NE(rows[std::to_string(OlderProcessorStatus)].find("processor"), std::string::npos);
+  EXPECT_NE(rows[std::to_string(NoMemoryExit)].find("memory"), std::string::npos);
+  EXPECT_NE(rows[std::to_string(OlderProcessorExit)].find("processor"), std::string::npos);
 }
 
 // From the first byte to the verdict, the start decodes as 8086 code: no

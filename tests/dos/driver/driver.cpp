@@ -18,7 +18,10 @@
 //      program, the look that DOS with BREAK=ON makes as AH=4Ch begins
 //      included: the program's way out
 //   I  standard input is the file NAME.IN, not the console
+//   J  standard input is NUL, a character device that is not the console
 //   O  standard input is closed: the program starts with no handle 0
+//   H  every handle of the program is taken as it starts: copies of
+//      handle 1 fill its free ones before its first call
 // The fault letters:
 //   N  no fault: the run as it is, with its calls counted
 //   R  hand-over N is refused with DOS error code VALUE
@@ -40,6 +43,10 @@
 //      before the program starts.
 //   X  as R, and then a console break during the report's write to
 //      handle 2
+//   A  a Ctrl-C typed with BREAK=ON just before the program's call N
+//      among those whose AX is VALUE and BX is COUNT (VALUE 0: among all
+//      its calls). DOS with BREAK=ON looks for one as every call begins,
+//      so the break comes at that call's entry, before DOS makes it.
 //   M  no fault, but only VALUE paragraphs (of 16 bytes) of memory are
 //      left for the program
 // MEMORY, when not 0, is the paragraphs left for the program in a case of
@@ -50,15 +57,17 @@
 // The console functions model MS-DOS's look at standard input too. Where
 // handle 0 is not the console, a Ctrl-C, Ctrl-S or Ctrl-P that waits there
 // is read, and a Ctrl-C so read is a break. The log counts the program's
-// own reads of input (none are expected), gives where NAME.IN stands, and
-// whether the program's handle 0 is the console as it calls AH=4Ch.
+// own reads of input (none are expected), gives where NAME.IN stands,
+// whether the program's handle 0 is the console at its first hand-over and
+// as it calls AH=4Ch, and how many of its handles were free as it started.
 // Its block is always followed by a guard of 64 KiB (arena.hpp), whose
 // pattern and arena header must be as they were when the program calls
 // AH=4Ch, and DOS's chain of arenas as it was once the program has ended.
 // A hand-over is a write to handle 1. While the program runs, the break
 // and device-error vectors are the driver's stand-ins for the system's own
 // handling, which only count their calls; a break that reaches the
-// system's at AH=4Ch ends the program with 0, as the system's own does.
+// system's at the entry of a call (A, W) ends the program there with 0, as
+// the system's own does.
 // As a kernel does, the driver then puts INT 22h, 23h and 24h back from
 // the program's segment prefix, where DOS kept them when it started the
 // program; after the program, both vectors must be the stand-ins again.
@@ -83,7 +92,9 @@ struct Case {
   bool DiHighZero = false;
   bool BreaksOnTheWayOut = false;
   bool InputRedirected = false;
+  bool InputFromNul = false;
   bool InputClosed = false;
+  bool HandlesTaken = false;
   std::uint32_t At = 0;
   std::uint16_t Value = 0;
   std::uint16_t Count = 0;
@@ -114,8 +125,10 @@ struct Seen {
   std::uint16_t InputReads = 0;      // the program's calls that read input
   std::uint16_t InputTaken = 0;      // bytes of NAME.IN that the console functions took
   std::uint32_t InputAt = 0;         // where NAME.IN stood after the run
-  bool InputConsole = false;         // at AH=4Ch, the program's handle 0 was the console
-  bool InputWasClosed = false;       // the program's handle 0 has been closed (O)
+  bool InputConsole = true;          // the program's handle 0 was the console where looked at
+  bool Started = false;              // the program has made its first DOS call
+  std::uint16_t HandlesFree = 0;     // the program's free handles as its first call began
+  std::uint16_t CallsMatched = 0;    // the program's calls that fit A's AX and BX
 };
 
 Case TheCase;
@@ -167,8 +180,12 @@ bool ParseCase(Case& c) {
       c.BreaksOnTheWayOut = true;
     } else if (*at == 'I') {
       c.InputRedirected = true;
+    } else if (*at == 'J') {
+      c.InputFromNul = true;
     } else if (*at == 'O') {
       c.InputClosed = true;
+    } else if (*at == 'H') {
+      c.HandlesTaken = true;
     } else {
       break;
     }
@@ -280,6 +297,50 @@ void DeliverWaitingBreak() {
   MeetBreak();
 }
 
+// Looks whether the program's handle 0 is the console, and clears
+// InputConsole where it is not.
+void LookAtInput() {
+  const std::uint32_t input = DrvCallDos(0x4400, 0, 0, 0);
+  if ((input & 0x10000u) != 0 || (DrvCallDx & 0x81u) != 0x81u) TheRun.InputConsole = false;
+}
+
+// A break as the call in DrvCall begins, where DOS with BREAK=ON looks for
+// one. Whatever is on INT 23h is called. Where that is the system's, which
+// ends the program, the call becomes AH=4Ch with exit code 0. Gives
+// whether it did.
+bool BreakAtEntry() {
+  const std::uint16_t before = DrvSystemBreakCalls;
+  MeetBreak();
+  if (DrvSystemBreakCalls == before) return false;
+  SetLow16(DrvCall.Eax, 0x4C00);
+  return true;
+}
+
+// The program's free handles: the 0FFh entries of the handle table that
+// its segment prefix points to (size at 32h, far address at 34h).
+std::uint16_t FreeHandles() {
+  const std::uint16_t psp = DrvCall.Ds;
+  const std::uint16_t size = ReadFarWord(psp, 0x32);
+  const std::uint16_t offset = ReadFarWord(psp, 0x34);
+  const std::uint16_t segment = ReadFarWord(psp, 0x36);
+  std::uint16_t free = 0;
+  for (std::uint16_t i = 0; i < size; ++i) {
+    const auto at = static_cast<std::uint16_t>(offset + i);
+    const auto word = ReadFarWord(segment, static_cast<std::uint16_t>(at & 0xFFFEu));
+    const auto entry = (at & 1u) != 0 ? word >> 8 : word & 0xFFu;
+    if (entry == 0xFF) ++free;
+  }
+  return free;
+}
+
+// Whether the call in DrvCall is the one before which A's Ctrl-C is typed.
+bool IsTheBreaksCall() {
+  if (TheCase.Fault != 'A' || TheRun.Past) return false;
+  const bool fits = TheCase.Value == 0 ||
+                    (Low16(DrvCall.Eax) == TheCase.Value && Low16(DrvCall.Ebx) == TheCase.Count);
+  return fits && ++TheRun.CallsMatched == TheCase.At;
+}
+
 // Whether the call in DrvCall reads standard input: AH=3Fh on handle 0,
 // or a console function that reads a character or a line.
 bool ReadsInput() {
@@ -316,23 +377,14 @@ bool AnswerInputStatus() {
   return true;
 }
 
-// AH=4Ch: with BREAK=ON, DOS looks for a break as the call begins, and a
-// break that reaches the system's handler there ends the program with 0.
-// Then, as DOS does, the vectors come back from the segment prefix (DS:
+// AH=4Ch. As DOS does, the vectors come back from the segment prefix (DS:
 // a .COM program's segment is its prefix): 22h at 0Ah, 23h at 0Eh, 24h at
 // 12h.
 void EndProgram() {
   TheRun.Exited = true;
   TheRun.ModeAtEnd = TheDevice.Information;
   TheRun.GuardIntact = GuardHeld(TheMemory);
-  const std::uint32_t input = DrvCallDos(0x4400, 0, 0, 0);
-  TheRun.InputConsole = (input & 0x10000u) == 0 && (DrvCallDx & 0x81u) == 0x81u;
-  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
-    const std::uint16_t before = DrvSystemBreakCalls;
-    MeetBreak();
-    ++TheRun.WayOutBreaks;
-    if (DrvSystemBreakCalls != before) SetLow16(DrvCall.Eax, 0x4C00);
-  }
+  LookAtInput();
   const std::uint16_t psp = DrvCall.Ds;
   // At offset 2, the segment past the program's memory.
   TheRun.Memory = static_cast<std::uint16_t>(ReadFarWord(psp, 2) - psp);
@@ -348,22 +400,38 @@ void EndProgram() {
 
 // The decision for each DOS call of the program, made inside the hook.
 extern "C" DrvAction DrvOnDos() {
+  // The EXEC that starts the program passes here too.
+  if ((Low16(DrvCall.Eax) >> 8) == 0x4B) return DrvPassOn;
+  if (!TheRun.Started) {
+    TheRun.Started = true;
+    // DOSBox's EXEC gives the program a handle 0 on the console even where
+    // the driver's own is closed. So the program's is closed here, before
+    // its first call is made. Its free handles are taken here too, since
+    // EXEC itself needs one of the driver's to open the program: copies of
+    // handle 1, until DOS has none left to give.
+    if (TheCase.InputClosed) DrvCallDos(0x3E00, 0, 0, 0);
+    for (unsigned i = 0; TheCase.HandlesTaken && i < 255; ++i) {
+      if ((DrvCallDos(0x4500, 1, 0, 0) & 0x10000u) != 0) break;
+    }
+    TheRun.HandlesFree = FreeHandles();
+  }
+  bool ended = false;
+  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
+    ended = BreakAtEntry();
+    ++TheRun.WayOutBreaks;
+  }
+  if (!ended && IsTheBreaksCall()) {
+    TheRun.Past = true;
+    TheRun.Made = true;
+    TheRun.BreakCall = static_cast<std::uint16_t>(Low16(DrvCall.Eax) >> 8);
+    TheRun.BreakHandOvers = TheRun.HandOvers;
+    ended = BreakAtEntry();
+  }
   const std::uint16_t ax = Low16(DrvCall.Eax);
   const std::uint16_t bx = Low16(DrvCall.Ebx);
   if ((ax >> 8) == 0x4C) {
     EndProgram();
     return DrvPassOn;
-  }
-  // DOSBox's EXEC gives the program a handle 0 on the console even where
-  // the driver's own is closed. So the program's is closed here, before
-  // its first call is made. The EXEC that starts it passes here too.
-  if (TheCase.InputClosed && !TheRun.InputWasClosed && (ax >> 8) != 0x4B) {
-    TheRun.InputWasClosed = true;
-    DrvCallDos(0x3E00, 0, 0, 0);
-  }
-  if (TheRun.Past && TheCase.BreaksOnTheWayOut) {
-    MeetBreak();
-    ++TheRun.WayOutBreaks;
   }
   if (ReadsInput()) ++TheRun.InputReads;
   if ((ax >> 8) != 0x40 || bx != 1) DeliverWaitingBreak();
@@ -381,6 +449,7 @@ extern "C" DrvAction DrvOnDos() {
   if (!TheRun.Written) {
     TheRun.Written = true;
     TheRun.RawAtFirst = IsRaw(TheDevice);
+    LookAtInput();
   }
   const DrvAction action = ++TheRun.HandOvers == TheCase.At ? PutFault() : DrvPassOn;
   DeliverWaitingBreak();
@@ -390,12 +459,47 @@ extern "C" DrvAction DrvOnDos() {
 
 namespace {
 
-char* PutField(char* at, const char* key, std::uint32_t value) {
-  at = PutText(at, key);
-  *at++ = '=';
-  at = PutNumber(at, value);
-  *at++ = ' ';
-  return at;
+// The log line, in a buffer that it never runs past. Words that do not fit
+// are left out, and the line then ends in "full=1", for which room is
+// kept, so that the test sees the loss instead of missing words alone.
+struct LogLine {
+  static constexpr std::size_t Room = 1024;
+  static constexpr std::size_t EndRoom = 8;  // "full=1\r\n"
+  char Text[Room] = {};
+  std::size_t Length = 0;
+  bool Full = false;
+};
+
+// Puts the parts one after another, or none of them where they do not all
+// fit.
+void PutWords(LogLine& line, const char* a, const char* b = "", const char* c = "",
+              const char* d = "") {
+  const std::size_t start = line.Length;
+  const char* const parts[] = {a, b, c, d};
+  for (const char* part : parts) {
+    for (; *part != '\0'; ++part) {
+      if (line.Length == LogLine::Room - LogLine::EndRoom) {
+        line.Length = start;
+        line.Full = true;
+        return;
+      }
+      line.Text[line.Length++] = *part;
+    }
+  }
+}
+
+void PutField(LogLine& line, const char* key, std::uint32_t value) {
+  char digits[11];
+  *PutNumber(digits, value) = '\0';
+  PutWords(line, key, "=", digits, " ");
+}
+
+// Ends the line, in the room kept for it; gives its length.
+std::size_t EndLine(LogLine& line) {
+  for (const char* at = line.Full ? "full=1\r\n" : "\r\n"; *at != '\0'; ++at) {
+    line.Text[line.Length++] = *at;
+  }
+  return line.Length;
 }
 
 struct ExecBlock {
@@ -426,9 +530,9 @@ std::int32_t RunProgram() {
   // where it stands after the run.
   int in = -1;
   std::uint16_t savedIn = 0;
-  if (TheCase.InputRedirected) {
-    char inPath[13];
-    PathOf(inPath, TheCase.Name, ".IN");
+  if (TheCase.InputRedirected || TheCase.InputFromNul) {
+    char inPath[13] = "NUL";
+    if (TheCase.InputRedirected) PathOf(inPath, TheCase.Name, ".IN");
     DosRegisters open{0x3D00, 0, 0, Offset(inPath)};
     if (CallDos(open)) return -1;
     in = open.Ax;
@@ -501,46 +605,46 @@ int main() {
   if (!ParseCase(TheCase) || !ShrinkToStack()) return 1;
   const std::int32_t ended = RunProgram();
 
-  char line[1024];
-  char* at = line;
+  LogLine line;
   if (ended < 0) {
-    at = PutText(at, "run=failed ");
+    PutWords(line, "run=failed ");
   } else {
-    at = PutField(at, "exit", static_cast<std::uint32_t>(ended) & 0xFFu);
-    at = PutField(at, "how", static_cast<std::uint32_t>(ended) >> 8);
+    PutField(line, "exit", static_cast<std::uint32_t>(ended) & 0xFFu);
+    PutField(line, "how", static_cast<std::uint32_t>(ended) >> 8);
   }
-  at = PutField(at, "handovers", TheRun.HandOvers);
-  at = PutField(at, "made", TheRun.Made);
-  at = PutField(at, "exitcall", TheRun.Exited);
-  at = PutField(at, "break_back", TheRun.BreakBack);
-  at = PutField(at, "device_error_back", TheRun.DeviceErrorBack);
-  at = PutField(at, "system_break", DrvSystemBreakCalls);
-  at = PutField(at, "system_device_error", DrvSystemDeviceErrorCalls);
-  at = PutField(at, "answer", TheRun.Answer);
-  at = PutField(at, "far", TheRun.ReturnedFar);
-  at = PutField(at, "way_out_breaks", TheRun.WayOutBreaks);
-  at = PutField(at, "memory", TheRun.Memory);
-  at = PutField(at, "mode_sets", TheDevice.ModeSets);
-  at = PutField(at, "mode_end", TheRun.ModeAtEnd);
-  at = PutField(at, "raw_first", TheRun.RawAtFirst);
-  at = PutField(at, "guard_set", TheRun.GuardSet);
-  at = PutField(at, "guard_intact", TheRun.GuardIntact);
-  at = PutField(at, "arenas_intact", TheRun.ArenasIntact);
-  at = PutField(at, "arenas", After.Count);
-  at = PutField(at, "break_waiting", TheRun.BreakWaiting);
-  at = PutField(at, "break_call", TheRun.BreakCall);
-  at = PutField(at, "break_handovers", TheRun.BreakHandOvers);
-  at = PutField(at, "input_reads", TheRun.InputReads);
-  at = PutField(at, "input_taken", TheRun.InputTaken);
-  at = PutField(at, "input_at", TheRun.InputAt);
-  at = PutField(at, "input_console", TheRun.InputConsole);
-  at = PutText(at, "\r\n");
+  PutField(line, "handovers", TheRun.HandOvers);
+  PutField(line, "made", TheRun.Made);
+  PutField(line, "exitcall", TheRun.Exited);
+  PutField(line, "break_back", TheRun.BreakBack);
+  PutField(line, "device_error_back", TheRun.DeviceErrorBack);
+  PutField(line, "system_break", DrvSystemBreakCalls);
+  PutField(line, "system_device_error", DrvSystemDeviceErrorCalls);
+  PutField(line, "answer", TheRun.Answer);
+  PutField(line, "far", TheRun.ReturnedFar);
+  PutField(line, "way_out_breaks", TheRun.WayOutBreaks);
+  PutField(line, "memory", TheRun.Memory);
+  PutField(line, "mode_sets", TheDevice.ModeSets);
+  PutField(line, "mode_end", TheRun.ModeAtEnd);
+  PutField(line, "raw_first", TheRun.RawAtFirst);
+  PutField(line, "guard_set", TheRun.GuardSet);
+  PutField(line, "guard_intact", TheRun.GuardIntact);
+  PutField(line, "arenas_intact", TheRun.ArenasIntact);
+  PutField(line, "arenas", After.Count);
+  PutField(line, "break_waiting", TheRun.BreakWaiting);
+  PutField(line, "break_call", TheRun.BreakCall);
+  PutField(line, "break_handovers", TheRun.BreakHandOvers);
+  PutField(line, "input_reads", TheRun.InputReads);
+  PutField(line, "input_taken", TheRun.InputTaken);
+  PutField(line, "input_at", TheRun.InputAt);
+  PutField(line, "input_console", TheRun.InputConsole);
+  PutField(line, "handles_free", TheRun.HandlesFree);
+  const std::size_t length = EndLine(line);
 
   char logPath[13];
   PathOf(logPath, TheCase.Name, ".LOG");
   const int log = Create(logPath);
   if (log < 0) return 1;
-  Write(static_cast<std::uint16_t>(log), line, static_cast<std::size_t>(at - line));
+  Write(static_cast<std::uint16_t>(log), line.Text, length);
   Close(static_cast<std::uint16_t>(log));
   return ended < 0 ? 1 : 0;
 }

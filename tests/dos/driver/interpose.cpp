@@ -225,24 +225,6 @@ void WriteFarWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t wor
       : "memory");
 }
 
-void WriteVector(std::uint8_t number, std::uint32_t vector) {
-  const std::uint32_t at = 4u * number;
-  asm volatile(
-      "pushfw\n\t"
-      "cli\n\t"
-      "pushw %%es\n\t"
-      "pushw $0\n\t"
-      "popw %%es\n\t"
-      "movw %w1, %%es:(%0)\n\t"
-      "movw %w2, %%es:2(%0)\n\t"
-      "popw %%es\n\t"
-      "popfw"
-      :
-      : "r"(at), "r"(static_cast<std::uint16_t>(vector & 0xFFFFu)),
-        "r"(static_cast<std::uint16_t>(vector >> 16))
-      : "memory", "cc");
-}
-
 std::uint32_t ReadVector(std::uint8_t number) {
   const auto at = static_cast<std::uint16_t>(4u * number);
   return (std::uint32_t{ReadFarWord(0, static_cast<std::uint16_t>(at + 2u))} << 16) |

@@ -75,7 +75,6 @@ inline void SetLow16(std::uint32_t& reg, std::uint16_t value) { reg = (reg & 0xF
 std::uint16_t ReadFarWord(std::uint16_t segment, std::uint16_t offset);
 void WriteFarWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word);
 
-// The interrupt vector `number` as it is in the table: segment:offset.
+// The interrupt vector `number` as it is in the table: segment:offset
+// (int21.hpp's WriteVector stores one).
 std::uint32_t ReadVector(std::uint8_t number);
-// Puts `vector` into the table as it is, with interrupts off.
-void WriteVector(std::uint8_t number, std::uint32_t vector);
