@@ -31,10 +31,9 @@ window.TonegenMoment = (function () {
     return null;
   }
 
-  // m:ss.ss, cut (not rounded) to the hundredth, so that the readout
-  // never shows a time the playback has not reached.
+  // m:ss.ss, to the nearest hundredth: the whole tone is 6:18.95.
   function format(seconds) {
-    var hundredths = Math.floor(Math.max(0, seconds) * 100 + 1e-6);
+    var hundredths = Math.round(Math.max(0, seconds) * 100);
     var s = Math.floor(hundredths / 100);
     return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0') + '.' +
       String(hundredths % 100).padStart(2, '0');
@@ -42,7 +41,7 @@ window.TonegenMoment = (function () {
 
   // The page's address with the moment in place of any fragment it had.
   function link(address, seconds) {
-    var hundredths = Math.floor(Math.max(0, seconds) * 100 + 1e-6);
+    var hundredths = Math.round(Math.max(0, seconds) * 100);
     var text = String(Math.floor(hundredths / 100));
     if (hundredths % 100) text += '.' + String(hundredths % 100).padStart(2, '0').replace(/0$/, '');
     return String(address).replace(/#.*$/, '') + '#t=' + text;

@@ -289,6 +289,8 @@ window.TonegenWaveform = (function () {
     function draw() {
       clamp();
       repaint();
+      // A pointer that stays where the view moves is over another sample.
+      if (hover) point(hover.event);
       show();
     }
     function later() {
@@ -330,7 +332,8 @@ window.TonegenWaveform = (function () {
     function under(event) {
       var r = canvas.getBoundingClientRect(), f = fraction(event.clientX);
       var sample = Math.min(total - 1, Math.floor(start + f * span));
-      return {x: Math.round(box.left + f * box.width), time: (start + f * span) / rate,
+      return {event: {clientX: event.clientX, clientY: event.clientY, pointerType: event.pointerType},
+              x: Math.round(box.left + f * box.width), time: (start + f * span) / rate,
               sample: sample, byte: samples[sample],
               axis: (event.clientY - r.top) * ratio > box.top + box.height};
     }
@@ -353,10 +356,14 @@ window.TonegenWaveform = (function () {
       canvas.setPointerCapture(event.pointerId);
       event.preventDefault();
     });
-    canvas.addEventListener('pointermove', function (event) {
+    function point(event) {
       var at = under(event);
       hover = event.pointerType === 'touch' ? null : at;
       if (options.pointer) options.pointer({time: at.time, sample: at.sample, byte: at.byte});
+      return at;
+    }
+    canvas.addEventListener('pointermove', function (event) {
+      var at = point(event);
       if (gesture && event.pointerId in pointers) {
         pointers[event.pointerId] = event.clientX;
         var ids = Object.keys(pointers);
