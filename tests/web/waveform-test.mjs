@@ -372,8 +372,36 @@ async function theScreenshots() {
   }
 }
 
+// Forced colours, which only Chromium's protocol emulates: the waveform
+// turns to the system's colours when they come on.
+async function theForcedColours() {
+  if (kind !== 'chromium') return;
+  const page = await open();
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
+  await sleep(200);
+  const seen = await page.evaluate(() => {
+    const probe = document.createElement('span');
+    document.body.append(probe);
+    const system = (name) => {
+      probe.style.color = name;
+      return getComputedStyle(probe).color.match(/\d+/g).slice(0, 3).map(Number).join(',');
+    };
+    const c = fixture.wave.canvas, p = fixture.wave.plot(), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const at = (x, y) => Array.from(d.slice((y * c.width + x) * 4, (y * c.width + x) * 4 + 3)).join(',');
+    const drawn = new Set();
+    for (let x = p.left; x < p.left + p.width; x++) drawn.add(at(x, p.top + (p.height >> 1)));
+    return {forced: matchMedia('(forced-colors: active)').matches, paper: at(1, 1), drawn: [...drawn],
+            canvas: system('Canvas'), text: system('CanvasText')};
+  });
+  check('forced colours: the paper Canvas, the waveform CanvasText', seen.forced && seen.paper === seen.canvas &&
+    seen.drawn.includes(seen.text), JSON.stringify(seen).slice(0, 300));
+  await page.close();
+}
+
 try {
   await theSteps();
+  await theForcedColours();
   await theZoom();
   await thePanning();
   await thePointer();
