@@ -1,27 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The waveform of the made tone, drawn on a canvas from its very bytes.
-// It zooms from the whole tone to single samples, each drawn at its byte,
+// The waveform of the made tone, drawn on a canvas from its bytes: it
+// zooms from the whole tone to single samples, each a step at its byte,
 // pans, scrubs, shows the time under the pointer and follows the playback.
-// A classic script (the page opens from file://, which refuses modules);
-// it needs moment.js before it.
+// A classic script, for file:// refuses modules; moment.js comes first.
 //
-//   var wave = TonegenWaveform.create(where, options)
-//
-// `where` is a canvas, or an element in which it makes a canvas and the
-// two zoom buttons. Options: bytes, a Uint8Array of the WAVE file or of
-// its 8-bit samples; rate, samples a second; seek(t), time() and
-// playing(), the player's, in seconds; pointer(info), told {time, sample,
-// byte} under the pointer, or null; failed(why), told when the browser
-// refuses the canvas after a resize; zoomIn and zoomOut, buttons to use.
-// It returns null, having made nothing, where the browser refuses the
-// canvas (no 2D context, or too large), and the page keeps its picture.
-//
-// wave.update() draws the playhead now and follows the playback while it
-// plays: call it on the player's play, seeked and timeupdate. wave.view()
-// is {start, span} in samples; wave.view(start, span) sets it, clamped.
-// wave.zoom(factor) zooms about the playhead, or the middle. wave.plot()
-// is the plot's box in the canvas's pixels and the pixel ratio;
-// wave.labels the time axis's labels as last drawn.
+// TonegenWaveform.create(where, options) takes a canvas, or an element in
+// which it makes one and two zoom buttons, and options: bytes (the WAVE
+// file or its 8-bit samples), rate, seek(t), time() and playing() (the
+// player's, in seconds), and optionally pointer({time, sample, byte} or
+// null), failed(why) for a canvas refused on a resize, zoomIn and zoomOut
+// (buttons), height (of the canvas it makes). It returns null, having
+// made nothing, where the browser refuses the canvas: the page keeps its
+// picture. Of what it returns: update() draws the playhead and follows
+// the playback while it plays (call it on play, seeked and timeupdate);
+// view() is {start, span} in samples, view(start, span) sets it; plot()
+// the plot's box in the canvas's pixels and their ratio; labels the time
+// axis's labels as drawn; canvas; destroy().
 'use strict';
 window.TonegenWaveform = (function () {
   var BLOCK = 16;     // samples in an entry of the finest level of extremes
@@ -258,8 +252,7 @@ window.TonegenWaveform = (function () {
       });
     }
 
-    // The view itself, drawn into the layer when it changes; each frame
-    // copies it and adds the playhead and the pointer's readout.
+    // The view itself, drawn into the layer when it changes.
     function repaint() {
       paint.fillStyle = colours.paper;
       paint.fillRect(0, 0, layer.width, layer.height);
@@ -269,22 +262,34 @@ window.TonegenWaveform = (function () {
       if (zoomIn) zoomIn.disabled = span <= closest();
       if (zoomOut) zoomOut.disabled = span >= total;
     }
+    // Each frame copies the layer and adds the playhead and the pointer's
+    // readout. While it plays, a view the playhead has left moves to it,
+    // unless the user moved the view a moment ago.
     function show() {
       frame = 0;
+      var at = options.time() * rate;
+      if (options.playing()) {
+        if ((at < start || at >= start + span) && performance.now() - moved > FOLLOW_PAUSE) {
+          start = at - span * 0.05;
+          clamp();
+          repaint();
+        }
+        later();
+      }
       context.drawImage(layer, 0, 0);
-      var x = Math.round(xOf(options.time() * rate));
+      var x = Math.round(xOf(at));
       context.fillStyle = colours.head;
       if (x >= box.left && x < box.left + box.width) context.fillRect(x - Math.round(ratio), 0, Math.round(2 * ratio), box.top + box.height);
       if (hover) {
+        var left = hover.x < box.left + box.width / 2;
         context.font = paint.font;
         context.fillStyle = colours.text;
         context.fillRect(hover.x, box.top, 1, box.height);
-        var text = format(hover.time) + '  sample ' + grouped(hover.sample) + '  byte ' + hover.byte;
-        context.textAlign = hover.x > box.left + box.width / 2 ? 'right' : 'left';
+        context.textAlign = left ? 'left' : 'right';
         context.textBaseline = 'top';
-        context.fillText(text, hover.x + (context.textAlign === 'left' ? 6 : -6) * ratio, box.top + 2 * ratio);
+        context.fillText(format(hover.time) + '  sample ' + grouped(hover.sample) + '  byte ' + hover.byte,
+          hover.x + (left ? 6 : -6) * ratio, box.top + 2 * ratio);
       }
-      if (options.playing()) follow();
     }
     function draw() {
       clamp();
@@ -295,19 +300,6 @@ window.TonegenWaveform = (function () {
     }
     function later() {
       if (!frame) frame = requestAnimationFrame(show);
-    }
-
-    // While it plays, a view the playhead has left moves to it, unless the
-    // user moved the view a moment ago.
-    function follow() {
-      var at = options.time() * rate;
-      if ((at < start || at >= start + span) && performance.now() - moved > FOLLOW_PAUSE) {
-        start = at - span * 0.05;
-        clamp();
-        repaint();
-        context.drawImage(layer, 0, 0);
-      }
-      later();
     }
 
     function setView(s, w, byUser) {
@@ -442,7 +434,6 @@ window.TonegenWaveform = (function () {
       if (arguments.length) setView(s, w, false);
       return {start: start, span: span};
     };
-    wave.zoom = function (factor) { zoomAbout(factor, anchor(), false); };
     wave.plot = function () {
       return {left: box.left, top: box.top, width: box.width, height: box.height, ratio: ratio};
     };
