@@ -38,34 +38,31 @@ window.TonegenWaveform = (function () {
     return bytes.subarray(0, 0);
   }
 
+  // The least and greatest of each `by` entries of lo and hi.
+  function reduce(lo, hi, by) {
+    var n = Math.ceil(lo.length / by), least = new Uint8Array(n), most = new Uint8Array(n);
+    for (var i = 0, s = 0; i < n; ++i) {
+      var end = Math.min(s + by, lo.length), a = 255, b = 0;
+      for (; s < end; ++s) {
+        if (lo[s] < a) a = lo[s];
+        if (hi[s] > b) b = hi[s];
+      }
+      least[i] = a;
+      most[i] = b;
+    }
+    return {lo: least, hi: most};
+  }
+
   // The least and greatest byte of each block of 16 samples, then of 32,
   // and so on: made once, so that a wide view reads a few thousand entries
   // and never the 16.7 million samples.
   function extremes(samples) {
-    var n = Math.ceil(samples.length / BLOCK);
-    var lo = new Uint8Array(n), hi = new Uint8Array(n);
-    for (var i = 0, s = 0; i < n; ++i) {
-      var end = Math.min(s + BLOCK, samples.length), a = 255, b = 0;
-      for (; s < end; ++s) {
-        var v = samples[s];
-        if (v < a) a = v;
-        if (v > b) b = v;
-      }
-      lo[i] = a;
-      hi[i] = b;
-    }
-    var levels = [{size: BLOCK, lo: lo, hi: hi}];
-    for (var size = BLOCK * 2; n > 1; size *= 2) {
-      var below = levels[levels.length - 1];
-      n = Math.ceil(n / 2);
-      lo = new Uint8Array(n);
-      hi = new Uint8Array(n);
-      for (var j = 0; j < n; ++j) {
-        var k = Math.min(2 * j + 1, below.lo.length - 1);
-        lo[j] = Math.min(below.lo[2 * j], below.lo[k]);
-        hi[j] = Math.max(below.hi[2 * j], below.hi[k]);
-      }
-      levels.push({size: size, lo: lo, hi: hi});
+    var levels = [], level = {lo: samples, hi: samples, size: 1};
+    for (var by = BLOCK; level.lo.length > 1; by = 2) {
+      var size = level.size * by;
+      level = reduce(level.lo, level.hi, by);
+      level.size = size;
+      levels.push(level);
     }
     return levels;
   }
@@ -87,14 +84,6 @@ window.TonegenWaveform = (function () {
     return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   }
 
-  function button(text, label) {
-    var b = document.createElement('button');
-    b.type = 'button';
-    b.textContent = text;
-    b.setAttribute('aria-label', label);
-    return b;
-  }
-
   function create(where, options) {
     var samples = samplesOf(options.bytes), total = samples.length, rate = options.rate;
     var made = where.tagName !== 'CANVAS';
@@ -105,9 +94,10 @@ window.TonegenWaveform = (function () {
     if (made) {
       var bar = document.createElement('div');
       bar.className = 'waveform-zoom';
-      zoomOut = button('\u2212', 'Zoom out');
-      zoomIn = button('+', 'Zoom in');
-      bar.append(zoomOut, zoomIn);
+      bar.innerHTML = '<button type="button" aria-label="Zoom out">\u2212</button>' +
+        '<button type="button" aria-label="Zoom in">+</button>';
+      zoomOut = bar.firstChild;
+      zoomIn = bar.lastChild;
       canvas.style.cssText = 'display:block;width:100%;height:' + (options.height || '14rem');
       where.append(canvas, bar);
     }
@@ -162,17 +152,11 @@ window.TonegenWaveform = (function () {
     // The least and greatest byte of samples [s0, s1), from the coarsest
     // level whose blocks fit in the range, or from the samples themselves.
     function range(s0, s1) {
-      var a = 255, b = 0, level = null;
-      for (var k = levels.length - 1; k >= 0 && !level; --k) if (levels[k].size <= s1 - s0) level = levels[k];
-      if (!level) {
-        for (var s = s0; s < s1; ++s) {
-          if (samples[s] < a) a = samples[s];
-          if (samples[s] > b) b = samples[s];
-        }
-        return [a, b];
-      }
-      var i1 = Math.max(Math.floor(s0 / level.size) + 1, Math.floor(s1 / level.size));
-      for (var i = Math.floor(s0 / level.size); i < i1 && i < level.lo.length; ++i) {
+      var level = {lo: samples, hi: samples, size: 1}, a = 255, b = 0;
+      for (var k = 0; k < levels.length && levels[k].size <= s1 - s0; ++k) level = levels[k];
+      var i0 = Math.floor(s0 / level.size);
+      var i1 = Math.min(level.lo.length, Math.max(i0 + 1, Math.floor(s1 / level.size)));
+      for (var i = i0; i < i1; ++i) {
         if (level.lo[i] < a) a = level.lo[i];
         if (level.hi[i] > b) b = level.hi[i];
       }
