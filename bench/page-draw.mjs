@@ -6,8 +6,8 @@
 // served from 127.0.0.1, in headless Chromium and Firefox, at a desktop's
 // width at pixel ratios 1 and 2, and prints one line a browser and ratio:
 // the time to make the extremes and the first view, then the median and
-// the most of the time to draw the whole tone and a view at the closest
-// zoom. A draw is timed with performance.now() from the view's change to
+// the most of the time to draw the whole tone, a view of 0.3 s and one at
+// the closest zoom. A draw is timed with performance.now() from the view's change to
 // a pixel read back, which waits for the drawing to be done; Firefox's
 // clock counts whole milliseconds, so each figure is a batch of 10 draws
 // divided by 10, and the median is over BATCHES (15) batches. Needs the
@@ -73,12 +73,14 @@ try {
             made: fixture.createMs,
             canvas: wave.canvas.width + 'x' + wave.canvas.height,
             whole: time((i) => wave.view(i % 2, total)),
+            tenths: time((i) => wave.view((i * 104729) % total, 0.3 * 44100)),
             closest: time((i) => wave.view((i * 104729) % total, 1)),
           };
         }, batches);
         await page.close();
         console.log(`${kind.padEnd(9)} ratio ${ratio}, canvas ${times.canvas}: extremes and first view ${ms(times.made)};` +
           ` whole tone ${ms(median(times.whole))} median, ${ms(Math.max(...times.whole))} most;` +
+          ` 0.3 s ${ms(median(times.tenths))} median, ${ms(Math.max(...times.tenths))} most;` +
           ` closest zoom ${ms(median(times.closest))} median, ${ms(Math.max(...times.closest))} most (${batches} batches of 10)`);
       }
     } finally {

@@ -179,11 +179,21 @@ window.TonegenWaveform = (function () {
           }
         }
       } else {
-        for (var px = 0; px < box.width; ++px) {
-          var s0 = Math.floor(start + px * perPixel);
-          var s1 = Math.min(total, Math.max(s0 + 1, Math.floor(start + (px + 1) * perPixel)));
-          var r = range(s0, s1), top = yOf(r[1]);
-          c.rect(box.left + px, top, 1, yOf(r[0]) - top + 1);
+        // Neighbouring columns alike are one rectangle.
+        for (var px = 0, from = 0, top = -1, bottom = -1; px <= box.width; ++px) {
+          var t = -2, u = -2;
+          if (px < box.width) {
+            var s0 = Math.floor(start + px * perPixel);
+            var r = range(s0, Math.min(total, Math.max(s0 + 1, Math.floor(start + (px + 1) * perPixel))));
+            t = yOf(r[1]);
+            u = yOf(r[0]);
+          }
+          if (t !== top || u !== bottom) {
+            if (top >= 0) c.rect(box.left + from, top, px - from, bottom - top + 1);
+            from = px;
+            top = t;
+            bottom = u;
+          }
         }
       }
       c.fill();
