@@ -54,8 +54,9 @@ window.TonegenWaveform = (function () {
   }
 
   // The least and greatest byte of each block of 16 samples, then of 32,
-  // and so on: made once, so that a wide view reads a few thousand entries
-  // and never the 16.7 million samples.
+  // and so on, each level's entry the pair of two below it: made once, so
+  // that a wide view reads a few thousand entries and never the 16.7
+  // million samples.
   function extremes(samples) {
     var levels = [], level = {lo: samples, hi: samples, size: 1};
     for (var by = BLOCK; level.lo.length > 1; by = 2) {
@@ -149,16 +150,23 @@ window.TonegenWaveform = (function () {
     function xOf(sample) { return box.left + (sample - start) / span * box.width; }
     function yOf(byte) { return Math.round(box.top + (255 - byte) * (box.height - 1) / 255); }
 
-    // The least and greatest byte of samples [s0, s1), from the coarsest
-    // level whose blocks fit in the range, or from the samples themselves.
+    // The least and greatest byte of samples [s0, s1), exactly: the
+    // samples at the ends that fill no block of 16, and between them the
+    // fewest entries of the levels that cover the blocks, two at most of
+    // each level.
     function range(s0, s1) {
-      var level = {lo: samples, hi: samples, size: 1}, a = 255, b = 0;
-      for (var k = 0; k < levels.length && levels[k].size <= s1 - s0; ++k) level = levels[k];
-      var i0 = Math.floor(s0 / level.size);
-      var i1 = Math.min(level.lo.length, Math.max(i0 + 1, Math.floor(s1 / level.size)));
-      for (var i = i0; i < i1; ++i) {
-        if (level.lo[i] < a) a = level.lo[i];
-        if (level.hi[i] > b) b = level.hi[i];
+      var a = 255, b = 0;
+      function take(lo, hi, i) {
+        if (lo[i] < a) a = lo[i];
+        if (hi[i] > b) b = hi[i];
+      }
+      var l = Math.ceil(s0 / BLOCK), r = Math.max(l, Math.floor(s1 / BLOCK));
+      var head = Math.min(s1, l * BLOCK), tail = Math.max(head, r * BLOCK), s;
+      for (s = s0; s < head; ++s) take(samples, samples, s);
+      for (s = tail; s < s1; ++s) take(samples, samples, s);
+      for (var k = 0; l < r; ++k, l >>= 1, r >>= 1) {
+        if (l & 1) take(levels[k].lo, levels[k].hi, l++);
+        if (r & 1) take(levels[k].lo, levels[k].hi, --r);
       }
       return [a, b];
     }

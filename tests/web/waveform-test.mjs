@@ -109,32 +109,71 @@ const press = async (page, key, times = 1) => {
 };
 const MINUTES = /^\d:\d\d$/, MILLISECONDS = /^\d:\d\d\.\d{3}$/, SAMPLES = /^\d{1,3}(,\d{3})*$/;
 
-// The rows of the canvas in the waveform's colour in the columns of
-// samples around `n`, at the closest zoom, each sample's step read as a
-// byte: 255 at the plot's top row, 0 at its bottom row.
+// The rows in the waveform's colour in the canvas's columns `xs`.
+const inkRows = (page, xs) => page.evaluate((xs) => {
+  const wave = fixture.wave, p = wave.plot();
+  const ink = getComputedStyle(wave.canvas).getPropertyValue('--link').trim();
+  const want = [1, 3, 5].map((i) => parseInt(ink.slice(i, i + 2), 16));
+  const image = wave.canvas.getContext('2d').getImageData(0, p.top, wave.canvas.width, p.height);
+  return xs.map((x) => {
+    const rows = [];
+    for (let y = 0; y < p.height; y++) {
+      const at = (y * image.width + x) * 4;
+      if (want.every((c, k) => Math.abs(image.data[at + k] - c) <= 48)) rows.push(y);
+    }
+    return rows;
+  });
+}, xs);
+
+// The least and greatest byte of the file's samples [from, to).
+function extent(from, to) {
+  let least = 255, most = 0;
+  for (let i = Math.max(0, Math.floor(from)); i < Math.min(TOTAL, Math.ceil(to)); i++) {
+    least = Math.min(least, data[i]);
+    most = Math.max(most, data[i]);
+  }
+  return [least, most];
+}
+
+// The rows in the waveform's colour in the columns of the samples around
+// `n`, at the closest zoom.
 async function stepsAround(page, n) {
   await page.evaluate((n) => fixture.wave.view(n - 30, 1), n);
-  return page.evaluate((n) => {
-    const wave = fixture.wave, p = wave.plot(), v = wave.view();
-    const ink = getComputedStyle(wave.canvas).getPropertyValue('--link').trim();
-    const want = [1, 3, 5].map((i) => parseInt(ink.slice(i, i + 2), 16));
-    const image = wave.canvas.getContext('2d').getImageData(0, p.top, wave.canvas.width, p.height);
-    const out = [];
-    for (let s = n - 3; s <= n + 3; s++) {
-      const x = Math.round(p.left + (s - v.start + 0.5) * p.width / v.span);
-      const rows = [];
-      for (let y = 0; y < p.height; y++) {
-        const at = (y * image.width + x) * 4;
-        if (want.every((c, k) => Math.abs(image.data[at + k] - c) <= 48)) rows.push(y);
-      }
-      out.push({sample: s, rows, height: p.height});
-    }
-    return out;
-  }, n);
+  const {plot: p, view: v} = await state(page);
+  const samples = [-3, -2, -1, 0, 1, 2, 3].map((i) => n + i);
+  const found = await inkRows(page, samples.map((s) => Math.round(p.left + (s - v.start + 0.5) * p.width / v.span)));
+  return samples.map((sample, i) => ({sample, rows: found[i], height: p.height}));
 }
 
 async function theSteps() {
   const page = await open('?height=600');
+  // The whole tone: each column reaches from the least byte to the
+  // greatest of its samples, give or take the sample at either edge.
+  const p = (await state(page)).plot;
+  const perColumn = TOTAL / p.width;
+  // Columns of three kinds, found in the file: one byte, every byte, and
+  // a part of the range.
+  const kinds = {one: [], every: [], part: []};
+  for (let c = 1; c < p.width - 1; c++) {
+    const [least, most] = extent(c * perColumn, (c + 1) * perColumn);
+    kinds[least === most ? 'one' : most - least === 255 ? 'every' : 'part'].push(c);
+  }
+  const spread = (list) => [0.2, 0.5, 0.8].map((f) => list[Math.floor(f * (list.length - 1))]);
+  const columns = [...spread(kinds.one), ...spread(kinds.every), ...spread(kinds.part)];
+  const found = await inkRows(page, columns.map((c) => p.left + c));
+  const row = (byte) => (255 - byte) * (p.height - 1) / 255;
+  const wrong = columns.filter((c, i) => {
+    const rows = found[i], inner = extent(c * perColumn + 1, (c + 1) * perColumn - 1);
+    const outer = extent(c * perColumn - 1, (c + 1) * perColumn + 1);
+    return !rows.length || rows[0] > row(inner[1]) + 0.5 || rows[0] < row(outer[1]) - 0.5 ||
+      rows[rows.length - 1] < row(inner[0]) - 0.5 || rows[rows.length - 1] > row(outer[0]) + 0.5 ||
+      rows.length !== rows[rows.length - 1] - rows[0] + 1;
+  });
+  check('whole tone: each column from the least to the greatest byte there', wrong.length === 0,
+    columns.map((c, i) => `${(c * perColumn / RATE).toFixed(1)} s: bytes ${extent(c * perColumn, (c + 1) * perColumn)}, ` +
+      `rows ${found[i][0]}..${found[i][found[i].length - 1]}`).join('; '));
+  // The closest zoom: each sample's step read as a byte, 255 at the
+  // plot's top row and 0 at its bottom row.
   for (const [what, n] of Object.entries(chosen)) {
     const found = await stepsAround(page, n);
     const wrong = found.filter(({sample, rows, height}) => {
