@@ -283,14 +283,20 @@ window.TonegenWaveform = (function () {
       context.fillStyle = colours.head;
       if (x >= box.left && x < box.left + box.width) context.fillRect(x - Math.round(ratio), 0, Math.round(2 * ratio), box.top + box.height);
       if (hover) {
-        var left = hover.x < box.left + box.width / 2;
+        // The readout on a card of the paper's colour beside the pointer.
+        var text = format(hover.time) + '  sample ' + grouped(hover.sample) + '  byte ' + hover.byte;
         context.font = paint.font;
+        var w = context.measureText(text).width + 8 * ratio, h = 16 * ratio;
+        var x0 = hover.x < box.left + box.width / 2 ? hover.x + 4 * ratio : hover.x - 4 * ratio - w;
         context.fillStyle = colours.text;
         context.fillRect(hover.x, box.top, 1, box.height);
-        context.textAlign = left ? 'left' : 'right';
-        context.textBaseline = 'top';
-        context.fillText(format(hover.time) + '  sample ' + grouped(hover.sample) + '  byte ' + hover.byte,
-          hover.x + (left ? 6 : -6) * ratio, box.top + 2 * ratio);
+        context.fillRect(x0 - 1, box.top, w + 2, h + 2);
+        context.fillStyle = colours.paper;
+        context.fillRect(x0, box.top + 1, w, h);
+        context.fillStyle = colours.text;
+        context.textAlign = 'left';
+        context.textBaseline = 'middle';
+        context.fillText(text, x0 + 4 * ratio, box.top + 1 + h / 2);
       }
     }
     function draw() {
