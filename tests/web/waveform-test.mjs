@@ -145,33 +145,36 @@ async function stepsAround(page, n) {
   return samples.map((sample, i) => ({sample, rows: found[i], height: p.height}));
 }
 
-async function theSteps() {
-  const page = await open('?height=600');
-  // The whole tone: each column reaches from the least byte to the
-  // greatest of its samples, give or take the sample at either edge.
-  const p = (await state(page)).plot;
-  const perColumn = TOTAL / p.width;
-  // Columns of three kinds, found in the file: one byte, every byte, and
-  // a part of the range.
-  const kinds = {one: [], every: [], part: []};
-  for (let c = 1; c < p.width - 1; c++) {
-    const [least, most] = extent(c * perColumn, (c + 1) * perColumn);
-    kinds[least === most ? 'one' : most - least === 255 ? 'every' : 'part'].push(c);
-  }
-  const spread = (list) => [0.2, 0.5, 0.8].map((f) => list[Math.floor(f * (list.length - 1))]);
-  const columns = [...spread(kinds.one), ...spread(kinds.every), ...spread(kinds.part)];
+// Each column of the view reaches from the least byte to the greatest of
+// its samples, give or take the sample at either edge. The playhead, at 0,
+// may cover the first two.
+async function theColumns(page, what) {
+  const {plot: p, view: v} = await state(page);
+  const perColumn = v.span / p.width;
+  const columns = Array.from({length: p.width - 2}, (_, i) => i + 2);
   const found = await inkRows(page, columns.map((c) => p.left + c));
   const row = (byte) => (255 - byte) * (p.height - 1) / 255;
+  const kinds = {'one byte': 0, 'every byte': 0, 'a part of the range': 0};
+  const from = (c) => v.start + c * perColumn;
   const wrong = columns.filter((c, i) => {
-    const rows = found[i], inner = extent(c * perColumn + 1, (c + 1) * perColumn - 1);
-    const outer = extent(c * perColumn - 1, (c + 1) * perColumn + 1);
+    const rows = found[i], inner = extent(from(c) + 1, from(c + 1) - 1), outer = extent(from(c) - 1, from(c + 1) + 1);
+    kinds[Object.keys(kinds)[inner[0] === inner[1] ? 0 : inner[1] - inner[0] === 255 ? 1 : 2]]++;
     return !rows.length || rows[0] > row(inner[1]) + 0.5 || rows[0] < row(outer[1]) - 0.5 ||
       rows[rows.length - 1] < row(inner[0]) - 0.5 || rows[rows.length - 1] > row(outer[0]) + 0.5 ||
       rows.length !== rows[rows.length - 1] - rows[0] + 1;
   });
-  check('whole tone: each column from the least to the greatest byte there', wrong.length === 0,
-    columns.map((c, i) => `${(c * perColumn / RATE).toFixed(1)} s: bytes ${extent(c * perColumn, (c + 1) * perColumn)}, ` +
-      `rows ${found[i][0]}..${found[i][found[i].length - 1]}`).join('; '));
+  check(`${what}: each of ${columns.length} columns from the least to the greatest byte there`, wrong.length === 0,
+    `${JSON.stringify(kinds)}; ${wrong.length} wrong: ` + wrong.slice(0, 4).map((c) => {
+      const rows = found[columns.indexOf(c)];
+      return `${(from(c) / RATE).toFixed(4)} s: bytes ${extent(from(c), from(c + 1))}, rows ${rows[0]}..${rows[rows.length - 1]}`;
+    }).join('; '));
+}
+
+async function theSteps() {
+  const page = await open('?height=600');
+  await theColumns(page, 'whole tone');
+  await page.evaluate(() => fixture.wave.view(61 * 44100, 0.5 * 44100));
+  await theColumns(page, '0.5 s at 1:01');
   // The closest zoom: each sample's step read as a byte, 255 at the
   // plot's top row and 0 at its bottom row.
   for (const [what, n] of Object.entries(chosen)) {
