@@ -9,8 +9,10 @@
 // file or its 8-bit samples), rate, seek(t), time() and playing() (the
 // player's, in seconds), and optionally pointer({time, sample, byte} or
 // null), failed(why) for a canvas refused on a resize, zoomIn and zoomOut
-// (buttons), height (of the canvas it makes). It returns null, having
-// made nothing, where the browser refuses the canvas: the page keeps its
+// (buttons), height (of the canvas it makes) and keys (the element whose
+// keys it takes, the canvas unless named; a key it takes has its default
+// prevented and goes no further up). It returns null, having made
+// nothing, where the browser refuses the canvas: the page keeps its
 // picture. Of what it returns: update() draws the playhead and follows
 // the playback while it plays (call it on play, seeked and timeupdate);
 // view() is {start, span} in samples, view(start, span) sets it; plot()
@@ -102,7 +104,8 @@ window.TonegenWaveform = (function () {
       canvas.style.cssText = 'display:block;width:100%;height:' + (options.height || '14rem');
       where.append(canvas, bar);
     }
-    if (!canvas.hasAttribute('tabindex')) canvas.tabIndex = 0;
+    var keys = options.keys || canvas;
+    if (keys === canvas && !canvas.hasAttribute('tabindex')) canvas.tabIndex = 0;
     canvas.style.touchAction = 'pan-y';
 
     var levels = extremes(samples);
@@ -343,7 +346,7 @@ window.TonegenWaveform = (function () {
     var pointers = {}, gesture = null;
     canvas.addEventListener('pointerdown', function (event) {
       if (event.button !== 0) return;
-      canvas.focus({preventScroll: true});
+      keys.focus({preventScroll: true});
       pointers[event.pointerId] = event.clientX;
       var ids = Object.keys(pointers);
       if (ids.length === 2) {
@@ -405,7 +408,7 @@ window.TonegenWaveform = (function () {
       }
       event.preventDefault();
     }, {passive: false});
-    canvas.addEventListener('keydown', function (event) {
+    keys.addEventListener('keydown', function (event) {
       var zoomed = span < total;
       if (event.key === '+' || event.key === '=') zoomAbout(2, anchor(), true);
       else if (event.key === '-' || event.key === '_') zoomAbout(0.5, anchor(), true);

@@ -229,6 +229,21 @@ async function theZoom() {
   await sleep(100);
   s = await state(page);
   check('and out', s.view.span === TOTAL, JSON.stringify(s.view));
+  // A pinch: two touches drawn apart to twice their distance, which only
+  // Chromium's protocol can send. The touches move one at a time, so the
+  // middle may wander by a few pixels.
+  if (kind === 'chromium') {
+    const cdp = await page.createCDPSession();
+    const y = s.top + s.height / 2, mid = s.left + s.width / 2;
+    const touch = (type, apart) => cdp.send('Input.dispatchTouchEvent', {type,
+      touchPoints: apart ? [{x: mid - apart / 2, y, id: 1}, {x: mid + apart / 2, y, id: 2}] : []});
+    await touch('touchStart', 200);
+    for (const apart of [250, 300, 350, 400]) await touch('touchMove', apart);
+    await touch('touchEnd', 0);
+    s = await state(page);
+    check('a pinch to twice apart halves the span about its middle', near(s.view.span, TOTAL / 2, 1) &&
+      near(s.view.start + s.view.span / 2, TOTAL / 2, TOTAL / s.width * 8), JSON.stringify(s.view));
+  }
   await page.close();
 }
 
