@@ -9,9 +9,10 @@
 // file or its 8-bit samples), rate, seek(t), time() and playing() (the
 // player's, in seconds), and optionally pointer({time, sample, byte} or
 // null), failed(why) for a canvas refused on a resize, zoomIn and zoomOut
-// (buttons), height (of the canvas it makes) and keys (the element whose
+// (buttons), height (of the canvas it makes), keys (the element whose
 // keys it takes, the canvas unless named; a key it takes has its default
-// prevented and goes no further up). It returns null, having made
+// prevented and goes no further up) and levels (what extremes(samples)
+// gave, made elsewhere, in a Worker say). It returns null, having made
 // nothing, where the browser refuses the canvas: the page keeps its
 // picture. Of what it returns: update() draws the playhead and follows
 // the playback while it plays (call it on play, seeked and timeupdate);
@@ -19,14 +20,14 @@
 // the plot's box in the canvas's pixels and their ratio; labels the time
 // axis's labels as drawn; canvas; destroy().
 'use strict';
-window.TonegenWaveform = (function () {
+// In a Worker, which may make the extremes, `self` is its global.
+self.TonegenWaveform = (function () {
   var BLOCK = 16;     // samples in an entry of the finest level of extremes
   var CLOSEST = 16;   // CSS pixels a sample at the closest zoom
   var STEPS = 3;      // from this many pixels a sample, each is a step
   var AXIS = 22;      // CSS pixels of the time axis under the plot
   var GUTTER = 30;    // CSS pixels of the byte axis left of the plot
   var FOLLOW_PAUSE = 3000;  // ms after the user moved the view, it stays
-  var format = window.TonegenMoment.format;
 
   // A whole WAVE file gives its data chunk; other bytes are the samples.
   function samplesOf(bytes) {
@@ -89,6 +90,7 @@ window.TonegenWaveform = (function () {
 
   function create(where, options) {
     var samples = samplesOf(options.bytes), total = samples.length, rate = options.rate;
+    var format = TonegenMoment.format;
     var made = where.tagName !== 'CANVAS';
     var canvas = made ? document.createElement('canvas') : where;
     var context = canvas.getContext('2d', {alpha: false});
@@ -108,7 +110,7 @@ window.TonegenWaveform = (function () {
     if (keys === canvas && !canvas.hasAttribute('tabindex')) canvas.tabIndex = 0;
     canvas.style.touchAction = 'pan-y';
 
-    var levels = extremes(samples);
+    var levels = options.levels || extremes(samples);
     var layer = document.createElement('canvas'), paint = layer.getContext('2d', {alpha: false});
     var ratio = 1, box = {left: 0, top: 0, width: 1, height: 1};
     var start = 0, span = total, moved = -Infinity, hover = null, colours, frame = 0;
@@ -467,5 +469,5 @@ window.TonegenWaveform = (function () {
     return wave;
   }
 
-  return {create: create, samplesOf: samplesOf};
+  return {create: create, samplesOf: samplesOf, extremes: extremes};
 })();

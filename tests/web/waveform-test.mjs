@@ -352,6 +352,39 @@ async function theFollowing() {
   await page.close();
 }
 
+// The extremes made in a Worker, as the page may make them, and handed to
+// a second waveform, which draws as the first does.
+async function theWorker() {
+  const page = await open();
+  const seen = await page.evaluate(async () => {
+    const code = `importScripts(${JSON.stringify(new URL('waveform.js', location).href)});
+      onmessage = (m) => postMessage(TonegenWaveform.extremes(TonegenWaveform.samplesOf(new Uint8Array(m.data))));`;
+    const worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+    const bytes = await (await fetch('tone.wav')).arrayBuffer();
+    const levels = await new Promise((resolve, reject) => {
+      worker.onmessage = (m) => resolve(m.data);
+      worker.onerror = (e) => reject(new Error(e.message));
+      worker.postMessage(bytes, [bytes]);
+    });
+    const box = document.createElement('div');
+    box.className = 'waveform';
+    document.querySelector('main').append(box);
+    const first = fixture.wave, again = TonegenWaveform.create(box, {
+      bytes: new Uint8Array(await (await fetch('tone.wav')).arrayBuffer()), rate: 44100, levels,
+      seek() {}, time: () => 0, playing: () => false});
+    const pixels = (wave) => Array.from(wave.canvas.getContext('2d').getImageData(0, 0, wave.canvas.width, wave.canvas.height).data);
+    const views = [[0, Infinity], [61 * 44100, 0.5 * 44100]];
+    return {levels: levels.length, sizes: [first.canvas.width, again.canvas.width], same: views.every(([start, span]) => {
+      first.view(start, span);
+      again.view(start, span);
+      const a = pixels(first), b = pixels(again);
+      return a.length === b.length && a.every((v, i) => v === b[i]);
+    })};
+  });
+  check('extremes made in a Worker draw the same waveform', seen.levels > 10 && seen.same, JSON.stringify(seen));
+  await page.close();
+}
+
 async function theRefusals() {
   for (const how of ['context', 'size']) {
     const page = await open(`?refuse=${how}`);
@@ -464,6 +497,7 @@ try {
   await thePointer();
   await theScrub();
   await theFollowing();
+  await theWorker();
   await theRefusals();
   await theMoments();
   await theScreenshots();
