@@ -360,12 +360,19 @@ async function theWorker() {
     const code = `importScripts(${JSON.stringify(new URL('waveform.js', location).href)});
       onmessage = (m) => postMessage(TonegenWaveform.extremes(TonegenWaveform.samplesOf(new Uint8Array(m.data))));`;
     const worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
-    const bytes = await (await fetch('tone.wav')).arrayBuffer();
-    const levels = await new Promise((resolve, reject) => {
+    const made = new Promise((resolve, reject) => {
       worker.onmessage = (m) => resolve(m.data);
-      worker.onerror = (e) => reject(new Error(e.message));
-      worker.postMessage(bytes, [bytes]);
+      worker.onerror = (e) => reject(new Error(`the Worker failed: ${e.message}`));
+      setTimeout(() => reject(new Error('the Worker gave nothing in 10 s')), 10000);
     });
+    const bytes = await (await fetch('tone.wav')).arrayBuffer();
+    worker.postMessage(bytes, [bytes]);
+    let levels;
+    try {
+      levels = await made;
+    } catch (error) {
+      return {error: String(error)};
+    }
     const box = document.createElement('div');
     box.className = 'waveform';
     document.querySelector('main').append(box);
