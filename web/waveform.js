@@ -410,7 +410,9 @@ self.TonegenWaveform = (function () {
       }
       event.preventDefault();
     }, {passive: false});
-    keys.addEventListener('keydown', function (event) {
+    // Taken as the key goes down to its target, so that where the keys are
+    // another element's, the waveform's come before that element's own.
+    function key(event) {
       var zoomed = span < total;
       if (event.key === '+' || event.key === '=') zoomAbout(2, anchor(), true);
       else if (event.key === '-' || event.key === '_') zoomAbout(0.5, anchor(), true);
@@ -421,7 +423,8 @@ self.TonegenWaveform = (function () {
       } else return;
       event.preventDefault();
       event.stopPropagation();
-    });
+    }
+    keys.addEventListener('keydown', key, true);
     if (zoomIn) zoomIn.addEventListener('click', function () { zoomAbout(2, anchor(), true); });
     if (zoomOut) zoomOut.addEventListener('click', function () { zoomAbout(0.5, anchor(), true); });
 
@@ -453,6 +456,7 @@ self.TonegenWaveform = (function () {
     wave.canvas = canvas;
     wave.destroy = function () {
       if (watcher) watcher.disconnect();
+      keys.removeEventListener('keydown', key, true);
       schemes.forEach(function (q) { if (q) q.removeEventListener('change', recolour); });
       if (frame) cancelAnimationFrame(frame);
       if (made) where.textContent = '';
