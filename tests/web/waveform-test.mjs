@@ -4,16 +4,21 @@
 // BROWSER is chromium or firefox; TONEGEN the native program, whose run
 // gives the bytes that the waveform must show. The fixture page
 // (fixtures/waveform.html) shows the waveform alone, beside the page's
-// style sheet and scripts, served from 127.0.0.1. At the closest zoom each
-// sample's step must stand at the file's byte, read from the canvas's
-// pixels; the wheel, the keys and the buttons must zoom, with the time
+// style sheet and scripts, served from 127.0.0.1. Read from the canvas's
+// pixels, each column of the whole tone and of a closer view must reach
+// from the least to the greatest of the file's bytes there, and at the
+// closest zoom each sample's step must stand at its byte. The wheel, the
+// keys, the buttons and (in Chromium) a pinch must zoom, with the time
 // axis's labels in the unit that suits the zoom; panning must stop at
 // both ends; the time, sample and byte under the pointer must be the
 // file's; a drag along the time axis must seek as it goes; the view must
-// follow the playhead unless the user just moved it; a canvas the browser
-// refuses must leave nothing behind; and the fragments #t= must parse as
-// the table says. Screenshots at a phone's and a desktop's width, light
-// and dark, whole and at the closest zoom, go to SHOTS.
+// follow the playhead unless the user just moved it; extremes made in a
+// Worker must draw the same; forced colours (in Chromium) must give the
+// system's colours; a canvas the browser refuses must leave nothing
+// behind; and the fragments #t= must parse as the table says.
+// Screenshots at a phone's and a desktop's width, light and dark, whole
+// and at the closest zoom, go to SHOTS and must show a drawn waveform on
+// the scheme's paper.
 //
 // Where the browser is missing it exits 3, and says nothing.
 import {spawnSync} from 'node:child_process';
