@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The two tables of 65,536 bytes that the oscillator's walk draws from, on
-// MS-DOS. Each is a whole segment. They are the two after the program's
+// The two tables of 32,768 16-bit entries that the oscillator's walk reads
+// its rates from, on MS-DOS. Each is a whole segment. They are the two after the program's
 // own, which the start's memory check (DosMemoryKiB in start.cpp) has
 // found free. The linker script (com.ld) places them, and checks that
 // they fit. FS and GS hold them. The compiler never uses those two: the
@@ -28,25 +28,26 @@ inline void OsTablesOpen() {
       : "=&r"(segment));
 }
 
-// Sets entry `at` of table 0 or 1.
-inline void OsTablePut(int table, std::uint16_t at, std::int8_t value) {
+// Sets the entry of table 0 or 1 at `offset`, the entry's place times 2,
+// its address in the table's segment.
+inline void OsTablePut(int table, std::uint16_t offset, std::uint16_t value) {
   if (table == 0) {
-    asm volatile("movb %1, %%fs:(%0)" : : "r"(std::uint32_t{at}), "q"(value));
+    asm volatile("movw %1, %%fs:(%0)" : : "r"(std::uint32_t{offset}), "r"(value));
   } else {
-    asm volatile("movb %1, %%gs:(%0)" : : "r"(std::uint32_t{at}), "q"(value));
+    asm volatile("movw %1, %%gs:(%0)" : : "r"(std::uint32_t{offset}), "r"(value));
   }
 }
 
-// Entry `at` of table 0 or 1, widened with its sign as it is read. `at`
-// is taken in SI, whose 16 bits address the segment as they stand, where
-// a 32-bit address would first need them widened.
+// The entry of table 0 or 1 at `offset`. `offset` is taken in SI, whose
+// 16 bits address the segment as they stand, where a 32-bit address would
+// first need them widened.
 template <int table>
-inline std::int16_t OsTableAt(std::uint16_t at) {
-  std::int16_t value = 0;
+inline std::uint16_t OsTableAt(std::uint16_t offset) {
+  std::uint16_t value = 0;
   if constexpr (table == 0) {
-    asm volatile("movsbw %%fs:(%1), %0" : "=r"(value) : "S"(at));
+    asm volatile("movw %%fs:(%1), %0" : "=r"(value) : "S"(offset));
   } else {
-    asm volatile("movsbw %%gs:(%1), %0" : "=r"(value) : "S"(at));
+    asm volatile("movw %%gs:(%1), %0" : "=r"(value) : "S"(offset));
   }
   return value;
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The two tables of 65,536 bytes that the oscillator's walk draws from, on
-// every system but MS-DOS. They are one array of the program's own. The
-// two entries of an index stand side by side, so that the walk's two reads
-// of an index meet one line of the cache. It is included by name alone
-// (platform/platform.hpp says how the build picks it).
+// The two tables of 32,768 16-bit entries that the oscillator's walk reads
+// its rates from, on every system but MS-DOS. They are one array of the
+// program's own. The two entries of a place stand side by side, so that
+// the walk's two reads of a place meet one line of the cache. It is
+// included by name alone (platform/platform.hpp says how the build picks
+// it).
 #pragma once
 
 #include <array>
@@ -13,18 +14,19 @@
 // Defined once, in os_table.cpp, so that it is zeroed memory of the
 // process's own rather than bytes of the file: a PE linker stores an inline
 // variable's zeros in the image.
-extern std::array<std::int8_t, 0x20000> OsTables;
+extern std::array<std::uint16_t, 0x10000> OsTables;
 
 // Makes the tables reachable; here they always are.
 inline void OsTablesOpen() {}
 
-// Sets entry `at` of table 0 or 1.
-inline void OsTablePut(int table, std::uint16_t at, std::int8_t value) {
-  OsTables[2 * std::size_t{at} + static_cast<std::size_t>(table)] = value;
+// Sets the entry of table 0 or 1 at `offset`, which is the entry's place
+// times 2.
+inline void OsTablePut(int table, std::uint16_t offset, std::uint16_t value) {
+  OsTables[std::size_t{offset} + static_cast<std::size_t>(table)] = value;
 }
 
-// Entry `at` of table 0 or 1, widened with its sign.
+// The entry of table 0 or 1 at `offset`.
 template <int table>
-inline std::int16_t OsTableAt(std::uint16_t at) {
-  return OsTables[2 * std::size_t{at} + table];
+inline std::uint16_t OsTableAt(std::uint16_t offset) {
+  return OsTables[std::size_t{offset} + table];
 }
