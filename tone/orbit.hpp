@@ -45,20 +45,29 @@ struct Orbit {
   std::uint16_t PaceTotal;
 };
 
-// The tables' entries are addressed by their offset in the tables'
-// entries, OsEntryStep for each place, the same for both tables.
-inline constexpr std::uint32_t OsEntryStep = 2;
+// The tables' entries are addressed by their offset, PlaceStep for each
+// place, the same in both tables: a 16-bit entry's address in a table of
+// its own on MS-DOS, and its index among both tables' entries side by
+// side on every other system.
+inline constexpr std::uint16_t PlaceStep = 2;
 inline std::uint16_t OffsetOf(std::uint32_t place) {
-  return static_cast<std::uint16_t>(place * OsEntryStep);
+  return static_cast<std::uint16_t>(place * PlaceStep);
 }
 
 // The span's running sums are table 0, the pace's table 1.
 inline constexpr int SpanSums = 0;
 inline constexpr int PaceSums = 1;
 
-// The sums at the place whose offset is `offset`.
-inline std::uint16_t SpanSumAt(std::uint16_t offset) { return OsTableAt<SpanSums>(offset); }
-inline std::uint16_t PaceSumAt(std::uint16_t offset) { return OsTableAt<PaceSums>(offset); }
+// The sums at the place whose offset is `offset`, or `ahead` places after
+// it.
+template <std::uint16_t ahead = 0>
+inline std::uint16_t SpanSumAt(std::uint16_t offset) {
+  return OsTableAt<SpanSums, static_cast<std::uint16_t>(ahead * PlaceStep)>(offset);
+}
+template <std::uint16_t ahead = 0>
+inline std::uint16_t PaceSumAt(std::uint16_t offset) {
+  return OsTableAt<PaceSums, static_cast<std::uint16_t>(ahead * PlaceStep)>(offset);
+}
 
 // The orbit's places in windows of WindowPlaces each, the last one
 // perhaps shorter. A window's sums lie within Width units above Least,

@@ -26,6 +26,8 @@ namespace {
 constexpr std::size_t SingleAdditions = 16;
 // Held, the level cannot pass a bound, and fewer are worth their code.
 constexpr std::size_t HeldSingleAdditions = 4;
+// The bytes of a round, where no rate can be 0.
+constexpr std::uint16_t RoundBytes = 4;
 
 // Invariant 1, the rates from bases. Along the orbit, with no rate
 // replaced, the rate at place q is the rate at place p plus the steps of
@@ -97,35 +99,73 @@ inline void SpendAt(ToneState& w, const Bases& bases, std::uint16_t offset) {
   w.Balance = Sub(Sub(w.Balance, FromBits(bases.Pace)), FromBits(PaceSumAt(offset)));
 }
 
+// One byte of a round, `ahead` places after `offset`, stored `ahead`
+// bytes after `at`. Says whether its catch-up ended within the additions
+// made singly. If not, the byte is left as the catch-up's loop would leave
+// it after that many, its balance still negative and Span its rate. Held,
+// the bytes are all alike and are not stored, and a long catch-up is
+// counted here, since it cannot move the level.
+template <int direction, std::uint16_t ahead>
+[[gnu::always_inline]] inline bool StepInRound(ToneState& w, const Bases& b, std::uint16_t offset,
+                                               std::uint8_t* at) {
+  constexpr std::size_t singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
+  if (w.Balance < 0) {
+    w.Span = RateOf(b.Span, SpanSumAt<ahead>(offset));
+    if (!CatchUpWithin<singly>(w)) {
+      if constexpr (direction != 0) return false;
+      CatchUpAtOnce(w);
+    }
+  }
+  w.Balance = Sub(Sub(w.Balance, FromBits(b.Pace)), FromBits(PaceSumAt<ahead>(offset)));
+  if constexpr (direction != 0) at[ahead] = LowByte(w.Level);
+  return true;
+}
+
+// A round of bytes, one for each of `Ahead`. Returns how many it made:
+// all of them, or as many as came before a long catch-up.
+template <int direction, std::uint16_t... Ahead>
+[[gnu::always_inline]] inline std::uint16_t StepRound(
+    ToneState& w, const Bases& b, std::uint16_t offset, std::uint8_t* at,
+    std::integer_sequence<std::uint16_t, Ahead...> /*ahead*/) {
+  std::uint16_t made = 0;
+  static_cast<void>(((StepInRound<direction, Ahead>(w, b, offset, at) && (++made, true)) && ...));
+  return made;
+}
+
 // Steps bytes from `at` up to `stop`, at the places from `offset` on,
-// while each makes at most as many catch-up additions as it makes singly.
-// A byte that needs more is left as the catch-up's loop would leave it
-// after that many, its balance still negative and Span its rate. Returns
-// where it stopped. Unless `free`, the rates at each place after the
-// first are kept from 0. Held, the bytes are all alike and are not
-// stored. It is made for each direction of travel, which does not change
-// between the bounds. As a constant, the direction takes no register.
+// until a byte's catch-up is long (StepInRound). Returns where it stopped.
+// With `free`, no rate there can be 0, and the bytes are made in rounds
+// of RoundBytes, each place read by the displacement from one offset.
+// Without, the rates at each place after the first are kept from 0. It is
+// made for each direction of travel, which does not change between the
+// bounds. As a constant, the direction takes no register.
 template <int direction, bool free>
 [[gnu::noinline]] std::uint8_t* StepAlong(ToneState& tone, Bases& bases, std::uint16_t& offset,
                                           std::uint8_t* at, const std::uint8_t* stop) {
-  constexpr std::size_t singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
   // Copies, so that the compiler keeps them in registers. In a function of
   // its own, the registers are left to this loop.
   ToneState w = tone;
   w.Direction = direction;
   Bases b = bases;
   std::uint16_t place = offset;
-  for (;;) {
-    if (w.Balance < 0) {
-      w.Span = RateOf(b.Span, SpanSumAt(place));
-      if (!CatchUpWithin<singly>(w)) break;
+  bool stopped = false;
+  if constexpr (free) {
+    while (stop - at >= static_cast<std::ptrdiff_t>(RoundBytes) && !stopped) {
+      const std::uint16_t made = StepRound<direction>(
+          w, b, place, at, std::make_integer_sequence<std::uint16_t, RoundBytes>{});
+      at += made;
+      place = static_cast<std::uint16_t>(place + made * PlaceStep);
+      stopped = made != RoundBytes;
     }
-    SpendAt(w, b, place);
-    if constexpr (direction != 0) *at = LowByte(w.Level);
+  }
+  while (at != stop && !stopped) {
+    stopped = !StepInRound<direction, 0>(w, b, place, at);
+    if (stopped) break;
     ++at;
-    place = static_cast<std::uint16_t>(place + OsEntryStep);
-    if (at == stop) break;
-    if constexpr (!free) KeepRatesFromZero(b, place);
+    place = static_cast<std::uint16_t>(place + PlaceStep);
+    if constexpr (!free) {
+      if (at != stop) KeepRatesFromZero(b, place);
+    }
   }
   // What the loop changes, and no more, so that the rest of the record
   // takes no register.
@@ -153,7 +193,7 @@ inline void StepCounted(ToneState& w, const Bases& bases, std::uint16_t& offset,
   CatchUpAtOnce(w);
   SpendAt(w, bases, offset);
   *at++ = LowByte(w.Level);
-  offset = static_cast<std::uint16_t>(offset + OsEntryStep);
+  offset = static_cast<std::uint16_t>(offset + PlaceStep);
   TurnAtBounds(w);
 }
 

@@ -38,16 +38,18 @@ inline void OsTablePut(int table, std::uint16_t offset, std::uint16_t value) {
   }
 }
 
-// The entry of table 0 or 1 at `offset`. `offset` is taken in SI, whose
-// 16 bits address the segment as they stand, where a 32-bit address would
-// first need them widened.
-template <int table>
+// The entry of table 0 or 1 at `offset`, or `ahead` offsets after it.
+// `offset` is taken in SI, whose 16 bits address the segment as they
+// stand, where a 32-bit address would first need them widened. `ahead` is
+// the instruction's displacement, so that the entries of a round of bytes
+// are read from one register.
+template <int table, std::uint16_t ahead = 0>
 inline std::uint16_t OsTableAt(std::uint16_t offset) {
   std::uint16_t value = 0;
   if constexpr (table == 0) {
-    asm volatile("movw %%fs:(%1), %0" : "=r"(value) : "S"(offset));
+    asm volatile("movw %%fs:%c2(%1), %0" : "=r"(value) : "S"(offset), "i"(ahead));
   } else {
-    asm volatile("movw %%gs:(%1), %0" : "=r"(value) : "S"(offset));
+    asm volatile("movw %%gs:%c2(%1), %0" : "=r"(value) : "S"(offset), "i"(ahead));
   }
   return value;
 }

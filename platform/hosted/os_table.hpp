@@ -25,8 +25,8 @@ inline void OsTablePut(int table, std::uint16_t offset, std::uint16_t value) {
   OsTables[std::size_t{offset} + static_cast<std::size_t>(table)] = value;
 }
 
-// The entry of table 0 or 1 at `offset`.
-template <int table>
+// The entry of table 0 or 1 at `offset`, or `ahead` offsets after it.
+template <int table, std::uint16_t ahead = 0>
 inline std::uint16_t OsTableAt(std::uint16_t offset) {
-  return OsTables[std::size_t{offset} + table];
+  return OsTables[std::size_t{offset} + ahead + table];
 }
