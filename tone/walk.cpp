@@ -52,9 +52,10 @@ inline void KeepFromZero(std::uint16_t& base, std::uint16_t sum) {
   if (RateOf(base, sum) == 0) ++base;
 }
 
+template <std::uint16_t ahead = 0>
 inline void KeepRatesFromZero(Bases& bases, std::uint16_t offset) {
-  KeepFromZero(bases.Span, SpanSumAt(offset));
-  KeepFromZero(bases.Pace, PaceSumAt(offset));
+  KeepFromZero(bases.Span, SpanSumAt<ahead>(offset));
+  KeepFromZero(bases.Pace, PaceSumAt<ahead>(offset));
 }
 
 // Invariant 2, windows free of 0. A window's sums are Least + e, modulo
@@ -100,15 +101,18 @@ inline void SpendAt(ToneState& w, const Bases& bases, std::uint16_t offset) {
 }
 
 // One byte of a round, `ahead` places after `offset`, stored `ahead`
-// bytes after `at`. Says whether its catch-up ended within the additions
+// bytes after `at`. Unless `free`, its rates are first kept from 0.
+// Keeping a rate from 0 twice changes nothing, so a stretch's first place
+// may be tested again. Says whether its catch-up ended within the additions
 // made singly. If not, the byte is left as the catch-up's loop would leave
 // it after that many, its balance still negative and Span its rate. Held,
 // the bytes are all alike and are not stored, and a long catch-up is
 // counted here, since it cannot move the level.
-template <int direction, std::uint16_t ahead>
-[[gnu::always_inline]] inline bool StepInRound(ToneState& w, const Bases& b, std::uint16_t offset,
+template <int direction, bool free, std::uint16_t ahead>
+[[gnu::always_inline]] inline bool StepInRound(ToneState& w, Bases& b, std::uint16_t offset,
                                                std::uint8_t* at) {
   constexpr std::size_t singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
+  if constexpr (!free) KeepRatesFromZero<ahead>(b, offset);
   if (w.Balance < 0) {
     w.Span = RateOf(b.Span, SpanSumAt<ahead>(offset));
     if (!CatchUpWithin<singly>(w)) {
@@ -123,22 +127,23 @@ template <int direction, std::uint16_t ahead>
 
 // A round of bytes, one for each of `Ahead`. Returns how many it made:
 // all of them, or as many as came before a long catch-up.
-template <int direction, std::uint16_t... Ahead>
+template <int direction, bool free, std::uint16_t... Ahead>
 [[gnu::always_inline]] inline std::uint16_t StepRound(
-    ToneState& w, const Bases& b, std::uint16_t offset, std::uint8_t* at,
+    ToneState& w, Bases& b, std::uint16_t offset, std::uint8_t* at,
     std::integer_sequence<std::uint16_t, Ahead...> /*ahead*/) {
   std::uint16_t made = 0;
-  static_cast<void>(((StepInRound<direction, Ahead>(w, b, offset, at) && (++made, true)) && ...));
+  static_cast<void>(
+      ((StepInRound<direction, free, Ahead>(w, b, offset, at) && (++made, true)) && ...));
   return made;
 }
 
 // Steps bytes from `at` up to `stop`, at the places from `offset` on,
 // until a byte's catch-up is long (StepInRound). Returns where it stopped.
-// With `free`, no rate there can be 0, and the bytes are made in rounds
-// of RoundBytes, each place read by the displacement from one offset.
-// Without, the rates at each place after the first are kept from 0. It is
-// made for each direction of travel, which does not change between the
-// bounds. As a constant, the direction takes no register.
+// The bytes are made in rounds of RoundBytes, each place read by its
+// displacement from one offset, and the last few one by one. With `free`,
+// no rate there can be 0. It is made for each direction of travel, which
+// does not change between the bounds. As a constant, the direction takes
+// no register.
 template <int direction, bool free>
 [[gnu::noinline]] std::uint8_t* StepAlong(ToneState& tone, Bases& bases, std::uint16_t& offset,
                                           std::uint8_t* at, const std::uint8_t* stop) {
@@ -149,23 +154,18 @@ template <int direction, bool free>
   Bases b = bases;
   std::uint16_t place = offset;
   bool stopped = false;
-  if constexpr (free) {
-    while (stop - at >= static_cast<std::ptrdiff_t>(RoundBytes) && !stopped) {
-      const std::uint16_t made = StepRound<direction>(
-          w, b, place, at, std::make_integer_sequence<std::uint16_t, RoundBytes>{});
-      at += made;
-      place = static_cast<std::uint16_t>(place + made * PlaceStep);
-      stopped = made != RoundBytes;
-    }
+  while (stop - at >= static_cast<std::ptrdiff_t>(RoundBytes) && !stopped) {
+    const std::uint16_t made = StepRound<direction, free>(
+        w, b, place, at, std::make_integer_sequence<std::uint16_t, RoundBytes>{});
+    at += made;
+    place = static_cast<std::uint16_t>(place + made * PlaceStep);
+    stopped = made != RoundBytes;
   }
   while (at != stop && !stopped) {
-    stopped = !StepInRound<direction, 0>(w, b, place, at);
+    stopped = !StepInRound<direction, free, 0>(w, b, place, at);
     if (stopped) break;
     ++at;
     place = static_cast<std::uint16_t>(place + PlaceStep);
-    if constexpr (!free) {
-      if (at != stop) KeepRatesFromZero(b, place);
-    }
   }
   // What the loop changes, and no more, so that the rest of the record
   // takes no register.
@@ -197,23 +197,32 @@ inline void StepCounted(ToneState& w, const Bases& bases, std::uint16_t& offset,
   TurnAtBounds(w);
 }
 
+// At the orbit's end, the bases take the totals, and the walk goes on
+// from place 0.
+inline void WrapAtEnd(Orbit& orbit, Bases& bases, std::uint16_t& offset) {
+  if (orbit.Place != orbit.Length) return;
+  bases.Span = static_cast<std::uint16_t>(bases.Span + orbit.SpanTotal);
+  bases.Pace = static_cast<std::uint16_t>(bases.Pace + orbit.PaceTotal);
+  orbit.Place = 0;
+  offset = 0;
+}
+
 // Walks `bytes` along the orbit from its place, in stretches. A stretch
 // ends at the end of its window, before the level could pass a bound, and
 // at a byte whose catch-up is long. The window says whether its bytes
 // need the tests for a rate of 0. The rates at the first place are the
-// state's as it comes, which no test may change.
+// state's as it comes, which no test may change: the first byte is
+// stepped alone.
 void WalkAlong(ToneState& w, Orbit& orbit, Bases& bases, std::span<std::uint8_t> bytes) {
   std::uint8_t* at = bytes.data();
   std::uint8_t* const end = at + bytes.size();
   std::uint16_t offset = OffsetOf(orbit.Place);
-  while (at != end) {
-    if (orbit.Place == orbit.Length) {
-      bases.Span = static_cast<std::uint16_t>(bases.Span + orbit.SpanTotal);
-      bases.Pace = static_cast<std::uint16_t>(bases.Pace + orbit.PaceTotal);
-      orbit.Place = 0;
-      offset = 0;
-    }
-    if (at != bytes.data()) KeepRatesFromZero(bases, offset);
+  StepCounted(w, bases, offset, at);
+  ++orbit.Place;
+  for (;;) {
+    WrapAtEnd(orbit, bases, offset);
+    KeepRatesFromZero(bases, offset);
+    if (at == end) break;
     const std::size_t singly = w.Direction == 0 ? HeldSingleAdditions : SingleAdditions;
     const std::uint32_t windowEnd =
         std::min(orbit.Place / WindowPlaces * WindowPlaces + WindowPlaces, orbit.Length);
@@ -239,13 +248,6 @@ void WalkAlong(ToneState& w, Orbit& orbit, Bases& bases, std::span<std::uint8_t>
       ++orbit.Place;
     }
   }
-  if (orbit.Place == orbit.Length) {
-    bases.Span = static_cast<std::uint16_t>(bases.Span + orbit.SpanTotal);
-    bases.Pace = static_cast<std::uint16_t>(bases.Pace + orbit.PaceTotal);
-    orbit.Place = 0;
-    offset = 0;
-  }
-  KeepRatesFromZero(bases, offset);
   w.Span = RateOf(bases.Span, SpanSumAt(offset));
   w.Pace = RateOf(bases.Pace, PaceSumAt(offset));
 }
