@@ -14,6 +14,13 @@
 
 #include <cstdint>
 
+// The bytes of a round of the walk, where no rate can be 0 and where one
+// may be. Longer rounds take fewer steps of the loop around them, and more
+// code. The program must load in 32 KiB (com.ld), which leaves room for
+// the longer rounds only where the walk's bytes are most.
+inline constexpr std::uint16_t OsRoundBytes = 8;
+inline constexpr std::uint16_t OsTestedRoundBytes = 4;
+
 // Puts the tables' segments in FS and GS. com.ld gives their distance
 // from the program's segment, in paragraphs.
 inline void OsTablesOpen() {

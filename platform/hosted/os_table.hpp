@@ -16,6 +16,12 @@
 // variable's zeros in the image.
 extern std::array<std::uint16_t, 0x10000> OsTables;
 
+// The bytes of a round of the walk, where no rate can be 0 and where one
+// may be. Longer rounds take fewer steps of the loop around them, and
+// more code, of which there is room.
+inline constexpr std::uint16_t OsRoundBytes = 8;
+inline constexpr std::uint16_t OsTestedRoundBytes = 8;
+
 // Makes the tables reachable; here they always are.
 inline void OsTablesOpen() {}
 
