@@ -76,47 +76,72 @@ inline Window Closed(Samples& samples, std::uint16_t sum) {
           static_cast<std::uint16_t>(samples.Most - samples.Least + 8)};
 }
 
+// The running sums of a stretch of the orbit as they are made: the t of
+// the next place, and the sums there.
+struct Making {
+  std::uint16_t T;
+  std::uint16_t Span;
+  std::uint16_t Pace;
+};
+
+// Puts the sums at `place`, and goes on to the next.
+inline void PutPlace(Making& making, std::uint32_t place, std::uint32_t m, std::uint32_t j,
+                     const PairStep& pair) {
+  OsTablePut(SpanSums, OffsetOf(place), making.Span);
+  OsTablePut(PaceSums, OffsetOf(place), making.Pace);
+  making.Span = static_cast<std::uint16_t>(making.Span + StepOfT(making.T));
+  making.Pace = static_cast<std::uint16_t>(making.Pace + StepOfT(making.T * m + j));
+  making.T = Apply(pair, making.T);
+}
+
+// The orbit's length: the least 2^k places after which the step brings
+// `first` back (PlaceOf says why it is a power of two).
+std::uint32_t LengthFrom(std::uint16_t first) {
+  int power = 0;
+  while (Apply(Held.Powers[power], first) != first) ++power;
+  return 1u << power;
+}
+
 // Makes the tables for `random` along the orbit of `first`, from place 0.
 // The windows are sampled as the places come, one window of each table
-// open at a time.
+// open at a time, at the first of every 4 places. An orbit of fewer than
+// 4 places is sampled at each.
 void MakeTables(const RandomSource& random, std::uint16_t first, const PairStep& pair) {
-  const std::uint32_t m = Bits(random.Multiplier);
-  const std::uint32_t j = IncrementOfT(m, Bits(random.Increment));
-  std::uint16_t span = 0;
-  std::uint16_t pace = 0;
-  Samples spans{};
-  Samples paces{};
-  std::uint32_t place = 0;
-  std::uint16_t t = first;
-  do {
-    OsTablePut(SpanSums, OffsetOf(place), span);
-    OsTablePut(PaceSums, OffsetOf(place), pace);
-    if (place % WindowPlaces == 0) {
-      if (place != 0) {
-        Held.Spans[place / WindowPlaces - 1] = Closed(spans, span);
-        Held.Paces[place / WindowPlaces - 1] = Closed(paces, pace);
-      }
-      spans = {span, 0, 0};
-      paces = {pace, 0, 0};
-    } else if (place % 4 == 0) {
-      Widen(spans, span);
-      Widen(paces, pace);
-    }
-    span = static_cast<std::uint16_t>(span + StepOfT(t));
-    pace = static_cast<std::uint16_t>(pace + StepOfT(t * m + j));
-    t = Apply(pair, t);
-    ++place;
-  } while (t != first);
-  Held.Spans[(place - 1) / WindowPlaces] = Closed(spans, span);
-  Held.Paces[(place - 1) / WindowPlaces] = Closed(paces, pace);
-  Held.Whole = {place, 0, span, pace};
-  Held.First = first;
   Held.Powers[0] = pair;
   for (int power = 1; power < 16; ++power) {
     const PairStep& half = Held.Powers[power - 1];
     Held.Powers[power] = {(half.Multiplier * half.Multiplier) & 0xFFFFu,
                           (half.Multiplier * half.Increment + half.Increment) & 0xFFFFu};
   }
+  const std::uint32_t length = LengthFrom(first);
+  const std::uint32_t m = Bits(random.Multiplier);
+  const std::uint32_t j = IncrementOfT(m, Bits(random.Increment));
+  Making making{first, 0, 0};
+  Samples spans{};
+  Samples paces{};
+  const std::uint32_t stride = length < 4 ? 1 : 4;
+  for (std::uint32_t place = 0; place < length; place += stride) {
+    if (place % WindowPlaces == 0) {
+      if (place != 0) {
+        Held.Spans[place / WindowPlaces - 1] = Closed(spans, making.Span);
+        Held.Paces[place / WindowPlaces - 1] = Closed(paces, making.Pace);
+      }
+      spans = {making.Span, 0, 0};
+      paces = {making.Pace, 0, 0};
+    } else {
+      Widen(spans, making.Span);
+      Widen(paces, making.Pace);
+    }
+    PutPlace(making, place, m, j, pair);
+    if (stride == 1) continue;
+    PutPlace(making, place + 1, m, j, pair);
+    PutPlace(making, place + 2, m, j, pair);
+    PutPlace(making, place + 3, m, j, pair);
+  }
+  Held.Spans[(length - 1) / WindowPlaces] = Closed(spans, making.Span);
+  Held.Paces[(length - 1) / WindowPlaces] = Closed(paces, making.Pace);
+  Held.Whole = {length, 0, making.Span, making.Pace};
+  Held.First = first;
   Held.Multiplier = Bits(random.Multiplier);
   Held.Increment = Bits(random.Increment);
   Held.Made = true;
