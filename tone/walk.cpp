@@ -123,7 +123,7 @@ template <int direction, bool free, std::uint16_t ahead>
     }
   }
   w.Balance = Sub(Sub(w.Balance, FromBits(b.Pace)), FromBits(PaceSumAt<ahead>(offset)));
-  if constexpr (direction != 0) at[ahead] = LowByte(w.Level);
+  if constexpr (direction != 0) OsPutLowByte(at[ahead], w.Level);
   return true;
 }
 

@@ -21,6 +21,13 @@
 inline constexpr std::uint16_t OsRoundBytes = 8;
 inline constexpr std::uint16_t OsTestedRoundBytes = 4;
 
+// Stores the low byte of the walk's level as its byte. As a byte register
+// is named here for the level itself, g++ keeps the level in one, AX to
+// DX, rather than in another register that it copies for every store.
+inline void OsPutLowByte(std::uint8_t& to, std::int16_t level) {
+  asm("movb %b1, %0" : "=m"(to) : "q"(level));
+}
+
 // Puts the tables' segments in FS and GS. com.ld gives their distance
 // from the program's segment, in paragraphs.
 inline void OsTablesOpen() {

@@ -22,6 +22,11 @@ extern std::array<std::uint16_t, 0x10000> OsTables;
 inline constexpr std::uint16_t OsRoundBytes = 8;
 inline constexpr std::uint16_t OsTestedRoundBytes = 8;
 
+// Stores the low byte of the walk's level as its byte.
+inline void OsPutLowByte(std::uint8_t& to, std::int16_t level) {
+  to = static_cast<std::uint8_t>(static_cast<std::uint16_t>(level) & 0xFFu);
+}
+
 // Makes the tables reachable; here they always are.
 inline void OsTablesOpen() {}
 
