@@ -26,10 +26,8 @@ namespace {
 constexpr std::size_t SingleAdditions = 16;
 // Held, the level cannot pass a bound, and fewer are worth their code.
 constexpr std::size_t HeldSingleAdditions = 4;
-// The bytes of a round, where no rate can be 0 and where one may be, are
-// the system's (os_table.hpp).
+// The bytes of a round are the system's (os_table.hpp).
 constexpr std::uint16_t RoundBytes = OsRoundBytes;
-constexpr std::uint16_t TestedRoundBytes = OsTestedRoundBytes;
 
 // Invariant 1, the rates from bases. Along the orbit, with no rate
 // replaced, the rate at place q is the rate at place p plus the steps of
@@ -155,14 +153,13 @@ template <int direction, bool free>
   w.Direction = direction;
   Bases b = bases;
   std::uint16_t place = offset;
-  constexpr std::uint16_t round = free ? RoundBytes : TestedRoundBytes;
   bool stopped = false;
-  while (stop - at >= static_cast<std::ptrdiff_t>(round) && !stopped) {
+  while (stop - at >= static_cast<std::ptrdiff_t>(RoundBytes) && !stopped) {
     const std::uint16_t made = StepRound<direction, free>(
-        w, b, place, at, std::make_integer_sequence<std::uint16_t, round>{});
+        w, b, place, at, std::make_integer_sequence<std::uint16_t, RoundBytes>{});
     at += made;
     place = static_cast<std::uint16_t>(place + made * PlaceStep);
-    stopped = made != round;
+    stopped = made != RoundBytes;
   }
   while (at != stop && !stopped) {
     stopped = !StepInRound<direction, free, 0>(w, b, place, at);

@@ -14,11 +14,9 @@
 
 #include <cstdint>
 
-// The bytes of a round of the walk, where no rate can be 0 and where one
-// may be. Longer rounds take fewer steps of the loop around them, and more
+// The bytes of a round of the walk. Longer rounds take fewer steps of the loop around them, and more
 // code. The program must load in 32 KiB (com.ld): rounds of 16 would not.
 inline constexpr std::uint16_t OsRoundBytes = 8;
-inline constexpr std::uint16_t OsTestedRoundBytes = 8;
 
 // Stores the low byte of the walk's level as its byte. As a byte register
 // is named here for the level itself, g++ keeps the level in one, AX to

@@ -16,11 +16,9 @@
 // variable's zeros in the image.
 extern std::array<std::uint16_t, 0x10000> OsTables;
 
-// The bytes of a round of the walk, where no rate can be 0 and where one
-// may be. Longer rounds take fewer steps of the loop around them, and
+// The bytes of a round of the walk. Longer rounds take fewer steps of the loop around them, and
 // more code, of which there is room.
 inline constexpr std::uint16_t OsRoundBytes = 8;
-inline constexpr std::uint16_t OsTestedRoundBytes = 8;
 
 // Stores the low byte of the walk's level as its byte.
 inline void OsPutLowByte(std::uint8_t& to, std::int16_t level) {
