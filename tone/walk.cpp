@@ -70,11 +70,11 @@ inline bool FreeOfZero(const Window& window, std::uint16_t base) {
   return static_cast<std::uint16_t>(0u - base - window.Least) > window.Width;
 }
 
-// One catch-up addition, if the balance is negative. Says whether it made
-// one; if not, the catch-up has ended.
-[[gnu::always_inline]] inline bool AddIfNegative(ToneState& w) {
+// One catch-up addition of `span`, if the balance is negative. Says
+// whether it made one; if not, the catch-up has ended.
+[[gnu::always_inline]] inline bool AddIfNegative(ToneState& w, Int16 span) {
   if (w.Balance >= 0) return false;
-  w.Balance = Add(w.Balance, w.Span);
+  w.Balance = Add(w.Balance, span);
   w.Level = Add(w.Level, w.Direction);
   return true;
 }
@@ -84,15 +84,17 @@ inline bool FreeOfZero(const Window& window, std::uint16_t base) {
 // are spelled out, one for each index, rather than looped over: each is
 // then a test and a branch of its own, with no counter.
 template <std::size_t... Addition>
-[[gnu::always_inline]] inline bool AddOneByOne(ToneState& w, std::index_sequence<Addition...> /*additions*/) {
-  return !((static_cast<void>(Addition), AddIfNegative(w)) && ...) || w.Balance >= 0;
+[[gnu::always_inline]] inline bool AddOneByOne(ToneState& w, Int16 span,
+                                               std::index_sequence<Addition...> /*additions*/) {
+  return !((static_cast<void>(Addition), AddIfNegative(w, span)) && ...) || w.Balance >= 0;
 }
 
-// Makes up to `additions` catch-up additions one by one, while the balance
-// is negative. Says whether the catch-up ended within them.
+// Makes up to `additions` catch-up additions of `span` one by one, while
+// the balance is negative. Says whether the catch-up ended within them.
+// The span is not the record's, which the loops need not keep.
 template <std::size_t additions>
-[[gnu::always_inline]] inline bool CatchUpWithin(ToneState& w) {
-  return AddOneByOne(w, std::make_index_sequence<additions>{});
+[[gnu::always_inline]] inline bool CatchUpWithin(ToneState& w, Int16 span) {
+  return AddOneByOne(w, span, std::make_index_sequence<additions>{});
 }
 
 // A byte's spend: two subtractions, of the pace's base and its sum.
@@ -105,7 +107,7 @@ inline void SpendAt(ToneState& w, const Bases& bases, std::uint16_t offset) {
 // Keeping a rate from 0 twice changes nothing, so a stretch's first place
 // may be tested again. Says whether its catch-up ended within the additions
 // made singly. If not, the byte is left as the catch-up's loop would leave
-// it after that many, its balance still negative and Span its rate. Held,
+// it after that many, its balance still negative. Held,
 // the bytes are all alike and are not stored, and a long catch-up is
 // counted here, since it cannot move the level.
 template <int direction, bool free, std::uint16_t ahead>
@@ -114,9 +116,10 @@ template <int direction, bool free, std::uint16_t ahead>
   constexpr std::size_t singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
   if constexpr (!free) KeepRatesFromZero<ahead>(b, offset);
   if (w.Balance < 0) {
-    w.Span = RateOf(b.Span, SpanSumAt<ahead>(offset));
-    if (!CatchUpWithin<singly>(w)) {
+    const Int16 span = RateOf(b.Span, SpanSumAt<ahead>(offset));
+    if (!CatchUpWithin<singly>(w, span)) {
       if constexpr (direction != 0) return false;
+      w.Span = span;
       CatchUpAtOnce(w);
     }
   }
@@ -171,7 +174,6 @@ template <int direction, bool free>
   // takes no register.
   tone.Level = w.Level;
   tone.Balance = w.Balance;
-  tone.Span = w.Span;
   bases = b;
   offset = place;
   return at;
