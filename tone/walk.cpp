@@ -70,6 +70,11 @@ inline bool FreeOfZero(const Window& window, std::uint16_t base) {
   return static_cast<std::uint16_t>(0u - base - window.Least) > window.Width;
 }
 
+// Whether neither rate can be 0 in the window that holds `place`.
+inline bool FreeOfZero(const Bases& bases, std::uint32_t place) {
+  return FreeOfZero(SpanWindowOf(place), bases.Span) && FreeOfZero(PaceWindowOf(place), bases.Pace);
+}
+
 // One catch-up addition of `span`, if the balance is negative. Says
 // whether it made one; if not, the catch-up has ended.
 [[gnu::always_inline]] inline bool AddIfNegative(ToneState& w, Int16 span) {
@@ -210,9 +215,9 @@ inline void WrapAtEnd(Orbit& orbit, Bases& bases, std::uint16_t& offset) {
 }
 
 // Walks `bytes` along the orbit from its place, in stretches. A stretch
-// ends at the end of its window, before the level could pass a bound, and
-// at a byte whose catch-up is long. The window says whether its bytes
-// need the tests for a rate of 0. The rates at the first place are the
+// ends where the windows change from free of 0 to not, or back, before
+// the level could pass a bound, and at a byte whose catch-up is long. The
+// windows say whether its bytes need the tests for a rate of 0. The rates at the first place are the
 // state's as it comes, which no test may change: the first byte is
 // stepped alone.
 void WalkAlong(ToneState& w, Orbit& orbit, Bases& bases, std::span<std::uint8_t> bytes) {
@@ -226,20 +231,23 @@ void WalkAlong(ToneState& w, Orbit& orbit, Bases& bases, std::span<std::uint8_t>
     KeepRatesFromZero(bases, offset);
     if (at == end) break;
     const std::size_t singly = w.Direction == 0 ? HeldSingleAdditions : SingleAdditions;
-    const std::uint32_t windowEnd =
-        std::min(orbit.Place / WindowPlaces * WindowPlaces + WindowPlaces, orbit.Length);
-    const std::size_t count = std::min({static_cast<std::size_t>(end - at),
-                                        std::size_t{windowEnd - orbit.Place},
-                                        BytesClearOfBound(w, static_cast<int>(singly))});
-    if (count == 0) {
+    const std::size_t most = std::min(static_cast<std::size_t>(end - at),
+                                      BytesClearOfBound(w, static_cast<int>(singly)));
+    if (most == 0) {
       // The next byte may take the level past a bound.
       StepCounted(w, bases, offset, at);
       ++orbit.Place;
       continue;
     }
-    const bool free = FreeOfZero(SpanWindowOf(orbit.Place), bases.Span) &&
-                      FreeOfZero(PaceWindowOf(orbit.Place), bases.Pace);
-    std::uint8_t* const stop = at + count;
+    // The stretch goes on through the windows after this one that are as
+    // free of 0 as it is. The bases cannot change in a window free of 0.
+    const bool free = FreeOfZero(bases, orbit.Place);
+    std::uint32_t windowEnd = orbit.Place;
+    do {
+      windowEnd = std::min(windowEnd / WindowPlaces * WindowPlaces + WindowPlaces, orbit.Length);
+    } while (windowEnd - orbit.Place < most && windowEnd != orbit.Length &&
+             FreeOfZero(bases, windowEnd) == free);
+    std::uint8_t* const stop = at + std::min(most, std::size_t{windowEnd - orbit.Place});
     std::uint8_t* const reached = free ? StepAlongAs<true>(w, bases, offset, at, stop)
                                        : StepAlongAs<false>(w, bases, offset, at, stop);
     orbit.Place += static_cast<std::uint32_t>(reached - at);
