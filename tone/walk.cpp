@@ -110,11 +110,11 @@ inline void SpendAt(ToneState& w, const Bases& bases, std::uint16_t offset) {
 // One byte of a round, `ahead` places after `offset`, stored `ahead`
 // bytes after `at`. Unless `free`, its rates are first kept from 0.
 // Keeping a rate from 0 twice changes nothing, so a stretch's first place
-// may be tested again. Says whether its catch-up ended within the additions
-// made singly. If not, the byte is left as the catch-up's loop would leave
-// it after that many, its balance still negative. Held,
-// the bytes are all alike and are not stored, and a long catch-up is
-// counted here, since it cannot move the level.
+// may be tested again. Says whether its catch-up ended within the
+// additions made singly. If not, the byte is left as the catch-up's loop
+// would leave it after that many, its balance still negative. Held, the
+// bytes are all alike and are not stored, and a long catch-up is counted
+// here, since it cannot move the level.
 template <int direction, bool free, std::uint16_t ahead>
 [[gnu::always_inline]] inline bool StepInRound(ToneState& w, Bases& b, std::uint16_t offset,
                                                std::uint8_t* at) {
@@ -217,9 +217,9 @@ inline void WrapAtEnd(Orbit& orbit, Bases& bases, std::uint16_t& offset) {
 // Walks `bytes` along the orbit from its place, in stretches. A stretch
 // ends where the windows change from free of 0 to not, or back, before
 // the level could pass a bound, and at a byte whose catch-up is long. The
-// windows say whether its bytes need the tests for a rate of 0. The rates at the first place are the
-// state's as it comes, which no test may change: the first byte is
-// stepped alone.
+// windows say whether its bytes need the tests for a rate of 0. The rates
+// at the first place are the state's as it comes, which no test may
+// change: the first byte is stepped alone.
 void WalkAlong(ToneState& w, Orbit& orbit, Bases& bases, std::span<std::uint8_t> bytes) {
   std::uint8_t* at = bytes.data();
   std::uint8_t* const end = at + bytes.size();

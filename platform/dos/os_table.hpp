@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The two tables of 32,768 16-bit entries that the oscillator's walk reads
-// its rates from, on MS-DOS. Each is a whole segment. They are the two after the program's
-// own, which the start's memory check (DosMemoryKiB in start.cpp) has
-// found free. The linker script (com.ld) places them, and checks that
+// its rates from, on MS-DOS. Each is a whole segment. They are the two
+// after the program's own, which the start's memory check (DosMemoryKiB in
+// start.cpp) has found free. The linker script (com.ld) places them, and checks that
 // they fit. FS and GS hold them. The compiler never uses those two: the
 // build has no stack protector and the program no thread-local data. An
 // interrupt handler gives back every register it does not answer in.
@@ -14,8 +14,9 @@
 
 #include <cstdint>
 
-// The bytes of a round of the walk. Longer rounds take fewer steps of the loop around them, and more
-// code. The program must load in 32 KiB (com.ld): rounds of 16 would not.
+// The bytes of a round of the walk. Longer rounds take fewer steps of the
+// loop around them, and more code. The program must load in 32 KiB
+// (com.ld): rounds of 16 would not.
 inline constexpr std::uint16_t OsRoundBytes = 8;
 
 // Stores the low byte of the walk's level as its byte. As a byte register

@@ -16,8 +16,8 @@
 // variable's zeros in the image.
 extern std::array<std::uint16_t, 0x10000> OsTables;
 
-// The bytes of a round of the walk. Longer rounds take fewer steps of the loop around them, and
-// more code, of which there is room.
+// The bytes of a round of the walk. Longer rounds take fewer steps of the
+// loop around them, and more code, of which there is room.
 inline constexpr std::uint16_t OsRoundBytes = 8;
 
 // Stores the low byte of the walk's level as its byte.
