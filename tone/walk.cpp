@@ -230,6 +230,11 @@ void WalkAlong(ToneState& w, Orbit& orbit, Bases& bases, std::span<std::uint8_t>
     WrapAtEnd(orbit, bases, offset);
     KeepRatesFromZero(bases, offset);
     if (at == end) break;
+    // A byte of a stretch makes at most `singly` additions, or the stretch
+    // stops before it (StepAlong). So while the room to the bound is
+    // `singly` units for each byte of the stretch, no byte of it can take
+    // the level past the bound, and the tests at the bounds would change
+    // nothing. The room is measured again for every stretch.
     const std::size_t singly = w.Direction == 0 ? HeldSingleAdditions : SingleAdditions;
     const std::size_t most = std::min(static_cast<std::size_t>(end - at),
                                       BytesClearOfBound(w, static_cast<int>(singly)));
