@@ -22,12 +22,12 @@
 namespace {
 
 // The catch-up additions that a byte makes one by one, as the rules make
-// them, before it counts the rest.
-constexpr std::size_t SingleAdditions = 16;
+// them, before it counts the rest, and the bytes of a round, are the
+// system's (os_table.hpp).
+constexpr std::size_t SingleAdditions = OsSingleAdditions;
+constexpr std::uint16_t RoundBytes = OsRoundBytes;
 // Held, the level cannot pass a bound, and fewer are worth their code.
 constexpr std::size_t HeldSingleAdditions = 4;
-// The bytes of a round are the system's (os_table.hpp).
-constexpr std::uint16_t RoundBytes = OsRoundBytes;
 
 // Invariant 1, the rates from bases. Along the orbit, with no rate
 // replaced, the rate at place q is the rate at place p plus the steps of

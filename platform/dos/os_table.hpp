@@ -12,12 +12,15 @@
 // instructions of a 386.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// The bytes of a round of the walk. Longer rounds take fewer steps of the
-// loop around them, and more code. The program must load in 32 KiB
+// The bytes of a round of the walk, and the catch-up additions that its
+// bytes make one by one before they count the rest. More of either take
+// fewer instructions and more code. The program must load in 32 KiB
 // (com.ld): rounds of 16 would not.
 inline constexpr std::uint16_t OsRoundBytes = 8;
+inline constexpr std::size_t OsSingleAdditions = 16;
 
 // Stores the low byte of the walk's level as its byte. As a byte register
 // is named here for the level itself, g++ keeps the level in one, AX to

@@ -16,9 +16,12 @@
 // variable's zeros in the image.
 extern std::array<std::uint16_t, 0x10000> OsTables;
 
-// The bytes of a round of the walk. Longer rounds take fewer steps of the
-// loop around them, and more code, of which there is room.
-inline constexpr std::uint16_t OsRoundBytes = 8;
+// The bytes of a round of the walk, and the catch-up additions that its
+// bytes make one by one before they count the rest. More of either take
+// fewer instructions and more code. The web page loads this code, and
+// longer rounds, or 16 additions, made the generation no faster here.
+inline constexpr std::uint16_t OsRoundBytes = 4;
+inline constexpr std::size_t OsSingleAdditions = 8;
 
 // Stores the low byte of the walk's level as its byte.
 inline void OsPutLowByte(std::uint8_t& to, std::int16_t level) {
