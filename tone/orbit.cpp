@@ -76,22 +76,25 @@ inline Window Closed(Samples& samples, std::uint16_t sum) {
           static_cast<std::uint16_t>(samples.Most - samples.Least + 8)};
 }
 
-// The running sums of a stretch of the orbit as they are made: the t of
-// the next place, and the sums there.
+// The running sums of the orbit as they are made: the t of the next place
+// and the sums there, and the steps that the generator takes.
 struct Making {
   std::uint16_t T;
   std::uint16_t Span;
   std::uint16_t Pace;
+  std::uint32_t Multiplier;    // M
+  std::uint32_t IncrementOfT;  // J
+  PairStep Pair;
 };
 
 // Puts the sums at `place`, and goes on to the next.
-inline void PutPlace(Making& making, std::uint32_t place, std::uint32_t m, std::uint32_t j,
-                     const PairStep& pair) {
+inline void PutPlace(Making& making, std::uint32_t place) {
   OsTablePut(SpanSums, OffsetOf(place), making.Span);
   OsTablePut(PaceSums, OffsetOf(place), making.Pace);
   making.Span = static_cast<std::uint16_t>(making.Span + StepOfT(making.T));
-  making.Pace = static_cast<std::uint16_t>(making.Pace + StepOfT(making.T * m + j));
-  making.T = Apply(pair, making.T);
+  making.Pace = static_cast<std::uint16_t>(
+      making.Pace + StepOfT(making.T * making.Multiplier + making.IncrementOfT));
+  making.T = Apply(making.Pair, making.T);
 }
 
 // The orbit's length: the least 2^k places after which the step brings
@@ -115,8 +118,7 @@ void MakeTables(const RandomSource& random, std::uint16_t first, const PairStep&
   }
   const std::uint32_t length = LengthFrom(first);
   const std::uint32_t m = Bits(random.Multiplier);
-  const std::uint32_t j = IncrementOfT(m, Bits(random.Increment));
-  Making making{first, 0, 0};
+  Making making{first, 0, 0, m, IncrementOfT(m, Bits(random.Increment)), pair};
   Samples spans{};
   Samples paces{};
   const std::uint32_t stride = length < 4 ? 1 : 4;
@@ -132,11 +134,11 @@ void MakeTables(const RandomSource& random, std::uint16_t first, const PairStep&
       Widen(spans, making.Span);
       Widen(paces, making.Pace);
     }
-    PutPlace(making, place, m, j, pair);
+    PutPlace(making, place);
     if (stride == 1) continue;
-    PutPlace(making, place + 1, m, j, pair);
-    PutPlace(making, place + 2, m, j, pair);
-    PutPlace(making, place + 3, m, j, pair);
+    PutPlace(making, place + 1);
+    PutPlace(making, place + 2);
+    PutPlace(making, place + 3);
   }
   Held.Spans[(length - 1) / WindowPlaces] = Closed(spans, making.Span);
   Held.Paces[(length - 1) / WindowPlaces] = Closed(paces, making.Pace);

@@ -67,7 +67,8 @@ inline void KeepRatesFromZero(Bases& bases, std::uint16_t offset) {
 // argument is modulo 65,536 throughout, so it holds as well where the
 // rates wrap past -32,768 to 32,767 within the window: that wrap is no 0.
 inline bool FreeOfZero(const Window& window, std::uint16_t base) {
-  return static_cast<std::uint16_t>(0u - base - window.Least) > window.Width;
+  const std::uint16_t x = Bits(Sub(Sub(0, FromBits(base)), FromBits(window.Least)));
+  return x > window.Width;
 }
 
 // Whether neither rate can be 0 in the window that holds `place`.
@@ -118,11 +119,11 @@ inline void SpendAt(ToneState& w, const Bases& bases, std::uint16_t offset) {
 template <int direction, bool free, std::uint16_t ahead>
 [[gnu::always_inline]] inline bool StepInRound(ToneState& w, Bases& b, std::uint16_t offset,
                                                std::uint8_t* at) {
-  constexpr std::size_t singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
+  constexpr std::size_t Singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
   if constexpr (!free) KeepRatesFromZero<ahead>(b, offset);
   if (w.Balance < 0) {
     const Int16 span = RateOf(b.Span, SpanSumAt<ahead>(offset));
-    if (!CatchUpWithin<singly>(w, span)) {
+    if (!CatchUpWithin<Singly>(w, span)) {
       if constexpr (direction != 0) return false;
       w.Span = span;
       CatchUpAtOnce(w);

@@ -40,5 +40,6 @@ inline void OsTablePut(int table, std::uint16_t offset, std::uint16_t value) {
 // The entry of table 0 or 1 at `offset`, or `ahead` offsets after it.
 template <int table, std::uint16_t ahead = 0>
 inline std::uint16_t OsTableAt(std::uint16_t offset) {
-  return OsTables[std::size_t{offset} + ahead + table];
+  const std::size_t at = std::size_t{offset} + std::size_t{ahead} + std::size_t{table};
+  return OsTables[at];
 }
