@@ -45,6 +45,9 @@ struct Tables {
   std::uint16_t First = 0;  // the t at place 0
   Orbit Whole{};
   PairStep Powers[16]{};
+  // Where the last walk on the orbit stopped, and the t there.
+  std::uint32_t LastPlace = 0;
+  std::uint16_t LastT = 0;
   Window Spans[MostWindows]{};
   Window Paces[MostWindows]{};
 };
@@ -144,6 +147,8 @@ void MakeTables(const RandomSource& random, std::uint16_t first, const PairStep&
   Held.Paces[(length - 1) / WindowPlaces] = Closed(paces, making.Pace);
   Held.Whole = {length, 0, making.Span, making.Pace};
   Held.First = first;
+  Held.LastPlace = 0;
+  Held.LastT = first;
   Held.Multiplier = Bits(random.Multiplier);
   Held.Increment = Bits(random.Increment);
   Held.Made = true;
@@ -173,6 +178,19 @@ std::uint32_t PlaceOf(std::uint16_t t) {
   return place;
 }
 
+// The place of `t` if it is a few steps after where the last walk
+// stopped, as it is after a block's events, or Length. Found by those
+// steps, it costs less than PlaceOf.
+std::uint32_t PlaceAfterLast(std::uint16_t t) {
+  constexpr std::uint32_t MostSteps = 16;
+  std::uint16_t u = Held.LastT;
+  for (std::uint32_t steps = 0; steps <= MostSteps; ++steps) {
+    if (u == t) return (Held.LastPlace + steps) & (Held.Whole.Length - 1);
+    u = Apply(Held.Powers[0], u);
+  }
+  return Held.Whole.Length;
+}
+
 // The t at `place` of the orbit the tables hold.
 std::uint16_t TAt(std::uint32_t place) {
   std::uint16_t t = Held.First;
@@ -192,6 +210,8 @@ Orbit EnterOrbit(const RandomSource& random) {
   if (Held.Made && Held.Multiplier == Bits(random.Multiplier) &&
       Held.Increment == Bits(random.Increment)) {
     Orbit orbit = Held.Whole;
+    orbit.Place = PlaceAfterLast(first);
+    if (orbit.Place < orbit.Length) return orbit;
     orbit.Place = PlaceOf(first);
     if (orbit.Place < orbit.Length) return orbit;
   }
@@ -211,5 +231,7 @@ Int16 SeedBefore(std::uint32_t place, const RandomSource& random) {
   const std::uint32_t m = Bits(random.Multiplier);
   std::uint32_t inverse = m;
   for (int round = 0; round < 3; ++round) inverse *= 2u - m * inverse;
-  return SeedOfT((TAt(place) - IncrementOfT(m, Bits(random.Increment))) * inverse);
+  Held.LastPlace = place;
+  Held.LastT = TAt(place);
+  return SeedOfT((Held.LastT - IncrementOfT(m, Bits(random.Increment))) * inverse);
 }

@@ -91,5 +91,7 @@ Window PaceWindowOf(std::uint32_t place);
 
 // The source's seed at the end of a walk that stopped before `place` of
 // the orbit that the tables hold: the one its last draw left. `random`
-// must be the source that entered the orbit.
+// must be the source that entered the orbit. The place is kept, so that
+// the next walk, a block's events later, finds its own from it in a few
+// steps (EnterOrbit).
 Int16 SeedBefore(std::uint32_t place, const RandomSource& random);
