@@ -167,9 +167,25 @@ inline RandomSource SweptSource(Sweep& sweep) {
   return random;
 }
 
+// The level up to 2,000 units short of the bound it heads for, and Pace
+// well above Span: 2 to 40 times, so that a byte makes that many catch-up
+// additions or more, and the level comes to the bound by as many units a
+// byte. Near a bound, a form must count such long catch-ups against the
+// room that is left.
+inline void HeadForTheBound(Sweep& sweep, ToneState& tone) {
+  tone.Direction = NextNumber(sweep) % 2u == 0 ? Int16{1} : Int16{-1};
+  const auto span = static_cast<int>(NextNumber(sweep) % 50u) + 1;
+  tone.Span = static_cast<Int16>(span);
+  tone.Pace = static_cast<Int16>(span * static_cast<int>(NextNumber(sweep) % 39u + 2u) +
+                                 static_cast<int>(NextNumber(sweep) % static_cast<unsigned>(span)));
+  const auto room = static_cast<Int16>(NextNumber(sweep) % 2001u);
+  tone.Level = tone.Direction == 1 ? Sub(tone.UpperBound, room) : Add(tone.LowerBound, room);
+  tone.Steady = false;
+}
+
 // A state over the whole range of every field, bounds included. It walks
 // with `random` from a seed of its own, or, a quarter of the time, is
-// steady.
+// steady. An eighth of the time it walks towards the bound it heads for.
 inline Generator SweptState(Sweep& sweep, const RandomSource& random) {
   Generator g;
   g.Tone.Level = AnyInt16(sweep);
@@ -186,6 +202,7 @@ inline Generator SweptState(Sweep& sweep, const RandomSource& random) {
     g.Tone.UpperBound = AnyInt16(sweep);
     g.Tone.LowerBound = AnyInt16(sweep);
   }
+  if (NextNumber(sweep) % 8u == 0) HeadForTheBound(sweep, g.Tone);
   g.Random = random;
   g.Random.Seed = AnyInt16(sweep);
   return g;

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The walking regime. Span and Pace change with every byte, so the bytes
-// are stepped one after another. A byte makes its first catch-up
-// additions one by one, and counts the rest of a longer catch-up. Its two
-// draws are read from tables at once (tone/draw_pairs.hpp). The tests at
-// the bounds are made only where the level can reach a bound. When the
-// seed is its own successor, every draw is alike, and the walk is the one
-// of tone/walk_alike.hpp.
+// are stepped one after another. The rates are read as bases plus the
+// running sums of their steps along the generator's orbit
+// (tone/orbit.hpp). A byte makes its first catch-up additions one by one,
+// and counts the rest of a longer catch-up. The tests at the bounds are
+// made only where the level can reach a bound, and the tests for a rate
+// of 0 only where one can be. When the seed is its own successor, every
+// draw is alike, and the walk is the one of tone/walk_alike.hpp.
 #include "tone/walk.hpp"
 
 #include <algorithm>
@@ -14,29 +15,72 @@
 #include <utility>
 
 #include "common/int16.hpp"
-#include "tone/draw_pairs.hpp"
+#include "tone/orbit.hpp"
 #include "tone/step_rules.hpp"
 #include "tone/walk_alike.hpp"
 
 namespace {
 
-// The generator's step over a byte's two draws, set as a walk begins. It
-// is kept here rather than passed down, so that the compiler may take its
-// two numbers from memory as operands where registers are few, as on a
-// 386.
-PairStep Pair{};
-
 // The catch-up additions that a byte makes one by one, as the rules make
-// them, before it counts the rest.
-constexpr std::size_t SingleAdditions = 16;
+// them, before it counts the rest, and the bytes of a round, are the
+// system's (os_table.hpp).
+constexpr std::size_t SingleAdditions = OsSingleAdditions;
+constexpr std::uint16_t RoundBytes = OsRoundBytes;
 // Held, the level cannot pass a bound, and fewer are worth their code.
 constexpr std::size_t HeldSingleAdditions = 4;
 
-// One catch-up addition, if the balance is negative. Says whether it made
-// one; if not, the catch-up has ended.
-inline bool AddIfNegative(ToneState& w) {
+// Invariant 1, the rates from bases. Along the orbit, with no rate
+// replaced, the rate at place q is the rate at place p plus the steps of
+// the places p..q-1: the sum at q less the sum at p, modulo 65,536. So the
+// rate at every place is its base plus the sum there, with base the rate
+// at p less the sum at p. A replacement of an exact 0 by 1 adds 1 to the
+// rate at that place and, through the steps after it, at every later one:
+// it adds 1 to the base. At the orbit's end the sums start again from 0,
+// so the base takes the total.
+struct Bases {
+  std::uint16_t Span;
+  std::uint16_t Pace;
+};
+
+inline Int16 RateOf(std::uint16_t base, std::uint16_t sum) {
+  return FromBits(static_cast<std::uint16_t>(base + sum));
+}
+
+// The rate of `base` at a place whose sum is `sum`, replaced by 1 if it is
+// exactly 0, for this place and every later one.
+inline void KeepFromZero(std::uint16_t& base, std::uint16_t sum) {
+  if (RateOf(base, sum) == 0) ++base;
+}
+
+template <std::uint16_t ahead = 0>
+inline void KeepRatesFromZero(Bases& bases, std::uint16_t offset) {
+  KeepFromZero(bases.Span, SpanSumAt<ahead>(offset));
+  KeepFromZero(bases.Pace, PaceSumAt<ahead>(offset));
+}
+
+// Invariant 2, windows free of 0. A window's sums are Least + e, modulo
+// 65,536, with e within 0..Width at each of its places (Window). So a
+// rate there is base + Least + e, modulo 65,536, and is 0 exactly when e
+// is x = -(base + Least), modulo 65,536, read as a number in 0..65,535.
+// If x is above Width, no e is x, and no rate in the window is 0: no rate
+// is replaced there, the base stays, and the bytes need no test. The
+// argument is modulo 65,536 throughout, so it holds as well where the
+// rates wrap past -32,768 to 32,767 within the window: that wrap is no 0.
+inline bool FreeOfZero(const Window& window, std::uint16_t base) {
+  const std::uint16_t x = Bits(Sub(Sub(0, FromBits(base)), FromBits(window.Least)));
+  return x > window.Width;
+}
+
+// Whether neither rate can be 0 in the window that holds `place`.
+inline bool FreeOfZero(const Bases& bases, std::uint32_t place) {
+  return FreeOfZero(SpanWindowOf(place), bases.Span) && FreeOfZero(PaceWindowOf(place), bases.Pace);
+}
+
+// One catch-up addition of `span`, if the balance is negative. Says
+// whether it made one; if not, the catch-up has ended.
+[[gnu::always_inline]] inline bool AddIfNegative(ToneState& w, Int16 span) {
   if (w.Balance >= 0) return false;
-  w.Balance = Add(w.Balance, w.Span);
+  w.Balance = Add(w.Balance, span);
   w.Level = Add(w.Level, w.Direction);
   return true;
 }
@@ -46,127 +90,182 @@ inline bool AddIfNegative(ToneState& w) {
 // are spelled out, one for each index, rather than looped over: each is
 // then a test and a branch of its own, with no counter.
 template <std::size_t... Addition>
-inline bool AddOneByOne(ToneState& w, std::index_sequence<Addition...> /*additions*/) {
-  return !((static_cast<void>(Addition), AddIfNegative(w)) && ...) || w.Balance >= 0;
+[[gnu::always_inline]] inline bool AddOneByOne(ToneState& w, Int16 span,
+                                               std::index_sequence<Addition...> /*additions*/) {
+  return !((static_cast<void>(Addition), AddIfNegative(w, span)) && ...) || w.Balance >= 0;
 }
 
-// Makes up to `additions` catch-up additions one by one, while the balance
-// is negative. Says whether the catch-up ended within them.
+// Makes up to `additions` catch-up additions of `span` one by one, while
+// the balance is negative. Says whether the catch-up ended within them.
+// The span is not the record's, which the loops need not keep.
 template <std::size_t additions>
-inline bool CatchUpWithin(ToneState& w) {
-  return AddOneByOne(w, std::make_index_sequence<additions>{});
+[[gnu::always_inline]] inline bool CatchUpWithin(ToneState& w, Int16 span) {
+  return AddOneByOne(w, span, std::make_index_sequence<additions>{});
 }
 
-// Spends for one byte, and walks the rates by the byte's two draws from
-// `t`.
-inline void SpendAndWalk(ToneState& w, std::uint16_t& t) {
-  Spend(w);
-  w.Span = Walked(w.Span, SpanStepAt(t));
-  w.Pace = Walked(w.Pace, PaceStepAt(t));
-  NextPair(Pair, t);
+// A byte's spend: two subtractions, of the pace's base and its sum.
+inline void SpendAt(ToneState& w, const Bases& bases, std::uint16_t offset) {
+  w.Balance = Sub(Sub(w.Balance, FromBits(bases.Pace)), FromBits(PaceSumAt(offset)));
 }
 
-// One byte. Its catch-up makes up to `singly` additions one by one, and
-// counts the rest.
-template <std::size_t singly>
-inline void StepAndWalk(ToneState& w, std::uint16_t& t) {
-  if (!CatchUpWithin<singly>(w)) CatchUpAtOnce(w);
-  SpendAndWalk(w, t);
+// One byte of a round, `ahead` places after `offset`, stored `ahead`
+// bytes after `at`. Unless `free`, its rates are first kept from 0.
+// Keeping a rate from 0 twice changes nothing, so a stretch's first place
+// may be tested again. Says whether its catch-up ended within the
+// additions made singly. If not, the byte is left as the catch-up's loop
+// would leave it after that many, its balance still negative. Held, the
+// bytes are all alike and are not stored, and a long catch-up is counted
+// here, since it cannot move the level.
+template <int direction, bool free, std::uint16_t ahead>
+[[gnu::always_inline]] inline bool StepInRound(ToneState& w, Bases& b, std::uint16_t offset,
+                                               std::uint8_t* at) {
+  constexpr std::size_t Singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
+  if constexpr (!free) KeepRatesFromZero<ahead>(b, offset);
+  if (w.Balance < 0) {
+    const Int16 span = RateOf(b.Span, SpanSumAt<ahead>(offset));
+    if (!CatchUpWithin<Singly>(w, span)) {
+      if constexpr (direction != 0) return false;
+      w.Span = span;
+      CatchUpAtOnce(w);
+    }
+  }
+  w.Balance = Sub(Sub(w.Balance, FromBits(b.Pace)), FromBits(PaceSumAt<ahead>(offset)));
+  if constexpr (direction != 0) OsPutLowByte(at[ahead], w.Level);
+  return true;
 }
 
-// Steps bytes from `at` up to `clear` while each makes at most
-// SingleAdditions catch-up additions. A byte that needs more is left as
-// the catch-up's loop would leave it after that many, its balance still
-// negative. Returns where it stopped. It is made for each
-// direction of travel, which does not change between the bounds. As a
-// constant, the direction takes no register.
-template <int direction>
-[[gnu::noinline]] std::uint8_t* StepNear(ToneState& tone, std::uint16_t& t, std::uint8_t* at,
-                                         const std::uint8_t* clear) {
+// A round of bytes, one for each of `Ahead`. Returns how many it made:
+// all of them, or as many as came before a long catch-up.
+template <int direction, bool free, std::uint16_t... Ahead>
+[[gnu::always_inline]] inline std::uint16_t StepRound(
+    ToneState& w, Bases& b, std::uint16_t offset, std::uint8_t* at,
+    std::integer_sequence<std::uint16_t, Ahead...> /*ahead*/) {
+  std::uint16_t made = 0;
+  static_cast<void>(
+      ((StepInRound<direction, free, Ahead>(w, b, offset, at) && (++made, true)) && ...));
+  return made;
+}
+
+// Steps bytes from `at` up to `stop`, at the places from `offset` on,
+// until a byte's catch-up is long (StepInRound). Returns where it stopped.
+// The bytes are made in rounds of RoundBytes, each place read by its
+// displacement from one offset, and the last few one by one. With `free`,
+// no rate there can be 0. It is made for each direction of travel, which
+// does not change between the bounds. As a constant, the direction takes
+// no register.
+template <int direction, bool free>
+[[gnu::noinline]] std::uint8_t* StepAlong(ToneState& tone, Bases& bases, std::uint16_t& offset,
+                                          std::uint8_t* at, const std::uint8_t* stop) {
   // Copies, so that the compiler keeps them in registers. In a function of
   // its own, the registers are left to this loop.
   ToneState w = tone;
   w.Direction = direction;
-  std::uint16_t tCopy = t;
-  while (at != clear) {
-    if (!CatchUpWithin<SingleAdditions>(w)) break;
-    SpendAndWalk(w, tCopy);
-    *at++ = LowByte(w.Level);
+  Bases b = bases;
+  std::uint16_t place = offset;
+  bool stopped = false;
+  while (stop - at >= static_cast<std::ptrdiff_t>(RoundBytes) && !stopped) {
+    const std::uint16_t made = StepRound<direction, free>(
+        w, b, place, at, std::make_integer_sequence<std::uint16_t, RoundBytes>{});
+    at += made;
+    place = static_cast<std::uint16_t>(place + made * PlaceStep);
+    stopped = made != RoundBytes;
+  }
+  while (at != stop && !stopped) {
+    stopped = !StepInRound<direction, free, 0>(w, b, place, at);
+    if (stopped) break;
+    ++at;
+    place = static_cast<std::uint16_t>(place + PlaceStep);
   }
   // What the loop changes, and no more, so that the rest of the record
   // takes no register.
   tone.Level = w.Level;
   tone.Balance = w.Balance;
-  tone.Span = w.Span;
-  tone.Pace = w.Pace;
-  t = tCopy;
+  bases = b;
+  offset = place;
   return at;
 }
 
-// Steps bytes up to `clear`, with no test at the bounds. Says whether
-// `clear` was reached. If not, the last byte stepped may have taken the
-// level past the bound.
-//
-// The loop keeps one invariant: the room between the level and the bound
-// it heads for is at least SingleAdditions units for each byte left
-// before `clear`. WalkByPairs sets `clear` so that it holds at the start.
-// A byte of at most SingleAdditions additions moves the level by at most
-// SingleAdditions units, one byte's share, so it keeps the invariant. A
-// byte of SingleAdditions + k additions takes k units more, and `clear`
-// comes k / SingleAdditions bytes nearer, rounded up, to pay for them.
-// So after every byte before `clear` the room is 0 or more: the level is
-// not past the bound, and the tests at the bounds would change nothing.
-//
-// The turn of the last byte is made by the caller, after that byte's walk
-// of the rates. The order does not matter: the walk changes only Span and
-// Pace, and the turn reads and changes only the level's direction.
-inline bool StepToBound(ToneState& w, std::uint16_t& t, std::uint8_t*& at, std::uint8_t* clear) {
-  for (;;) {
-    at = w.Direction > 0 ? StepNear<1>(w, t, at, clear) : StepNear<-1>(w, t, at, clear);
-    if (at == clear) return true;
-    const std::uint16_t counted = CatchUpAtOnce(w);
-    SpendAndWalk(w, t);
-    *at++ = LowByte(w.Level);
-    const std::size_t shorter = (std::size_t{counted} + SingleAdditions - 1) / SingleAdditions;
-    if (shorter > static_cast<std::size_t>(clear - at)) return false;
-    clear -= shorter;
-  }
+template <bool free>
+std::uint8_t* StepAlongAs(ToneState& tone, Bases& bases, std::uint16_t& offset, std::uint8_t* at,
+                          const std::uint8_t* stop) {
+  if (tone.Direction > 0) return StepAlong<1, free>(tone, bases, offset, at, stop);
+  if (tone.Direction < 0) return StepAlong<-1, free>(tone, bases, offset, at, stop);
+  return StepAlong<0, free>(tone, bases, offset, at, stop);
 }
 
-// Walking and held, the level never moves and never turns. The `count`
-// bytes are all alike, and only the state after them counts. In a
-// function of its own, as StepNear is.
-[[gnu::noinline]] void HoldWalking(ToneState& tone, std::uint16_t& t, std::size_t count) {
-  ToneState w = tone;
-  w.Direction = 0;
-  std::uint16_t tCopy = t;
-  for (; count != 0; --count) StepAndWalk<HeldSingleAdditions>(w, tCopy);
-  tone.Balance = w.Balance;
-  tone.Span = w.Span;
-  tone.Pace = w.Pace;
-  t = tCopy;
+// One byte at the place of `offset`, its catch-up counted, or its rest
+// counted after StepAlong stopped at it. Then the turn at the bounds.
+inline void StepCounted(ToneState& w, const Bases& bases, std::uint16_t& offset,
+                        std::uint8_t*& at) {
+  w.Span = RateOf(bases.Span, SpanSumAt(offset));
+  CatchUpAtOnce(w);
+  SpendAt(w, bases, offset);
+  *at++ = LowByte(w.Level);
+  offset = static_cast<std::uint16_t>(offset + PlaceStep);
+  TurnAtBounds(w);
 }
 
-// Walks by pairs of draws. Held, the bytes are all alike. Moving, the
-// tests at the bounds are made only where the level can reach a bound.
-void WalkByPairs(ToneState& w, std::uint16_t& t, std::span<std::uint8_t> bytes) {
-  if (w.Direction == 0) {
-    HoldWalking(w, t, bytes.size());
-    std::fill(bytes.begin(), bytes.end(), LowByte(w.Level));
-    return;
-  }
+// At the orbit's end, the bases take the totals, and the walk goes on
+// from place 0.
+inline void WrapAtEnd(Orbit& orbit, Bases& bases, std::uint16_t& offset) {
+  if (orbit.Place != orbit.Length) return;
+  bases.Span = static_cast<std::uint16_t>(bases.Span + orbit.SpanTotal);
+  bases.Pace = static_cast<std::uint16_t>(bases.Pace + orbit.PaceTotal);
+  orbit.Place = 0;
+  offset = 0;
+}
+
+// Walks `bytes` along the orbit from its place, in stretches. A stretch
+// ends where the windows change from free of 0 to not, or back, before
+// the level could pass a bound, and at a byte whose catch-up is long. The
+// windows say whether its bytes need the tests for a rate of 0. The rates
+// at the first place are the state's as it comes, which no test may
+// change: the first byte is stepped alone.
+void WalkAlong(ToneState& w, Orbit& orbit, Bases& bases, std::span<std::uint8_t> bytes) {
   std::uint8_t* at = bytes.data();
   std::uint8_t* const end = at + bytes.size();
-  while (at != end) {
-    std::uint8_t* const clear = at + std::min<std::size_t>(static_cast<std::size_t>(end - at),
-                                                           BytesClearOfBound(w, SingleAdditions));
-    if (StepToBound(w, t, at, clear) && at != end) {
+  std::uint16_t offset = OffsetOf(orbit.Place);
+  StepCounted(w, bases, offset, at);
+  ++orbit.Place;
+  for (;;) {
+    WrapAtEnd(orbit, bases, offset);
+    KeepRatesFromZero(bases, offset);
+    if (at == end) break;
+    // A byte of a stretch makes at most `singly` additions, or the stretch
+    // stops before it (StepAlong). So while the room to the bound is
+    // `singly` units for each byte of the stretch, no byte of it can take
+    // the level past the bound, and the tests at the bounds would change
+    // nothing. The room is measured again for every stretch.
+    const std::size_t singly = w.Direction == 0 ? HeldSingleAdditions : SingleAdditions;
+    const std::size_t most = std::min(static_cast<std::size_t>(end - at),
+                                      BytesClearOfBound(w, static_cast<int>(singly)));
+    if (most == 0) {
       // The next byte may take the level past a bound.
-      StepAndWalk<SingleAdditions>(w, t);
-      *at++ = LowByte(w.Level);
+      StepCounted(w, bases, offset, at);
+      ++orbit.Place;
+      continue;
     }
-    TurnAtBounds(w);
+    // The stretch goes on through the windows after this one that are as
+    // free of 0 as it is. The bases cannot change in a window free of 0.
+    const bool free = FreeOfZero(bases, orbit.Place);
+    std::uint32_t windowEnd = orbit.Place;
+    do {
+      windowEnd = std::min(windowEnd / WindowPlaces * WindowPlaces + WindowPlaces, orbit.Length);
+    } while (windowEnd - orbit.Place < most && windowEnd != orbit.Length &&
+             FreeOfZero(bases, windowEnd) == free);
+    std::uint8_t* const stop = at + std::min(most, std::size_t{windowEnd - orbit.Place});
+    std::uint8_t* const reached = free ? StepAlongAs<true>(w, bases, offset, at, stop)
+                                       : StepAlongAs<false>(w, bases, offset, at, stop);
+    orbit.Place += static_cast<std::uint32_t>(reached - at);
+    at = reached;
+    if (at != stop) {
+      // A long catch-up, which may take the level past a bound.
+      StepCounted(w, bases, offset, at);
+      ++orbit.Place;
+    }
   }
+  w.Span = RateOf(bases.Span, SpanSumAt(offset));
+  w.Pace = RateOf(bases.Pace, PaceSumAt(offset));
 }
 
 // Whether the seed is its own successor, so that every draw is alike.
@@ -175,11 +274,10 @@ bool Settled(const RandomSource& random) { return NextSeed(random, random.Seed) 
 }  // namespace
 
 void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> bytes) {
-  // The seed after a walk by pairs is found through the inverse of the
-  // multiplier, which an even one lacks. But an even multiplier settles
-  // the seed on its own successor within 16 draws, 8 bytes: each draw
-  // fixes at least one more of its low bits. Those bytes are stepped one
-  // draw at a time.
+  // The orbit is that of the generator's step over two draws, which needs
+  // the multiplier odd. But an even multiplier settles the seed on its own
+  // successor within 16 draws, 8 bytes: each draw fixes at least one more
+  // of its low bits. Those bytes are stepped one draw at a time.
   while (!bytes.empty() && Bits(random.Multiplier) % 2 == 0 && !Settled(random)) {
     bytes.front() = MoveAndTurn(tone);
     const Int16 spanStep = DrawStep(random);
@@ -193,8 +291,11 @@ void StepWalking(ToneState& tone, RandomSource& random, std::span<std::uint8_t> 
     WalkAlike(tone, bytes, StepOfDraw(random.Seed));
     return;
   }
-  Pair = MakeDrawTables(random);
-  std::uint16_t t = FirstT(random);
-  WalkByPairs(tone, t, bytes);
-  random.Seed = SeedAfter(t, random);
+  Orbit orbit = EnterOrbit(random);
+  const std::uint16_t offset = OffsetOf(orbit.Place);
+  Bases bases{static_cast<std::uint16_t>(Bits(tone.Span) - SpanSumAt(offset)),
+              static_cast<std::uint16_t>(Bits(tone.Pace) - PaceSumAt(offset))};
+  WalkAlong(tone, orbit, bases, bytes);
+  if (tone.Direction == 0) std::fill(bytes.begin(), bytes.end(), LowByte(tone.Level));
+  random.Seed = SeedBefore(orbit.Place, random);
 }

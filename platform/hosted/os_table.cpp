@@ -6,4 +6,4 @@
 #include <array>
 #include <cstdint>
 
-std::array<std::int8_t, 0x20000> OsTables;
+std::array<std::uint16_t, 0x10000> OsTables;
