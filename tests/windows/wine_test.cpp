@@ -324,9 +324,9 @@ TEST(WindowsBinary, ImportsOnlySystemDlls) {
       << imports;
 }
 
-// The walk's two tables of 65,536 steps are memory the program is given
-// zeroed, not bytes of its file: no section that the file stores holds as
-// much as one of them.
+// The walk's two tables of 32,768 running sums, 64 KiB each, are memory
+// the program is given zeroed, not bytes of its file: no section that the
+// file stores holds as much as one of them.
 TEST(WindowsBinary, StoresNoTableInTheFile) {
   const CommandResult dump = RunShell(std::string("\"") + TONEGEN_OBJDUMP + "\" -h \"$TONEGEN\"");
   ASSERT_EQ(dump.Status, 0) << dump.Err;
