@@ -19,6 +19,18 @@ target_compile_options(tonegen_platform PRIVATE -fno-exceptions)
 target_compile_options(tonegen PRIVATE -fno-exceptions)
 target_link_options(tonegen PRIVATE -sSTANDALONE_WASM=1 -sTOTAL_STACK=65536
   -sINITIAL_MEMORY=18874368 -sALLOW_MEMORY_GROWTH=0)
+# The browsers run a function's optimised code only from a later call of
+# it, never in the call that is running. The link's optimiser inlines every
+# function that has one caller, which made the whole run one call of
+# _start, and left it in the browsers' quick first code. Kept from that, the
+# steps that the run calls for every block stay functions of their own,
+# which the browsers optimise after their first few calls.
+target_link_options(tonegen PRIVATE
+  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0)
+# The module is a reactor, not a command: the page calls _initialize and
+# then main itself. A command's _start ends in the C runtime's exit, an
+# import of its own, which the link keeps once main is not inlined there.
+target_link_options(tonegen PRIVATE --no-entry -sEXPORTED_FUNCTIONS=_main)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(tonegen_web ${PROJECT_SOURCE_DIR}/web)

@@ -39,6 +39,10 @@ extern "C" __attribute__((export_name("output"))) const unsigned char* PageOutpu
 extern "C" __attribute__((export_name("output_length"))) std::size_t PageOutputLength() {
   return OutputTaken;
 }
+// The length of the whole file, which a complete run leaves in the buffer.
+extern "C" __attribute__((export_name("file_length"))) std::size_t PageFileLength() {
+  return FileLength;
+}
 extern "C" __attribute__((export_name("report"))) const char* PageReport() { return Report; }
 extern "C" __attribute__((export_name("report_length"))) std::size_t PageReportLength() {
   return ReportTaken;

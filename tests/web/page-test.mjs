@@ -74,39 +74,107 @@ async function until(page, predicate, arg, ms = 5000) {
   }
 }
 
-// The status line's texts from the first the page's script gave it on.
-async function recordSayings(page) {
+// What the page does as it loads, recorded from its start: the status
+// line's texts from the first the page's script gave it on; the layout
+// shifts and the main thread's long tasks, where the browser reports them;
+// how late each key reached the page; and where the pictures and the
+// footer stood at the first frame after the page was parsed.
+async function watch(page) {
   await page.evaluateOnNewDocument(() => {
-    window.tonegenSaid = [];
+    const seen = window.tonegenSeen = {said: [], shifts: [], longTasks: [], keys: [], types: []};
+    const observe = (type, record) => {
+      if (!(PerformanceObserver.supportedEntryTypes || []).includes(type)) return;
+      seen.types.push(type);
+      new PerformanceObserver((list) => list.getEntries().forEach((entry) => record(entry)))
+        .observe({type, buffered: true});
+    };
+    observe('layout-shift', (entry) => seen.shifts.push({at: entry.startTime, value: entry.value}));
+    observe('longtask', (entry) => seen.longTasks.push({at: entry.startTime, ms: entry.duration}));
+    addEventListener('keydown', (event) =>
+      seen.keys.push({at: event.timeStamp, late: performance.now() - event.timeStamp}), true);
+    seen.places = () => ['#sonogram-track', '#waveform-track', 'footer'].map((selector) =>
+      Math.round(document.querySelector(selector).getBoundingClientRect().top + scrollY));
     document.addEventListener('DOMContentLoaded', () => {
       const line = document.getElementById('status');
-      window.tonegenSaid.push(line.textContent);
-      new MutationObserver(() => window.tonegenSaid.push(line.textContent))
+      seen.said.push(line.textContent);
+      new MutationObserver(() => seen.said.push(line.textContent))
         .observe(line, {childList: true, characterData: true, subtree: true});
+      requestAnimationFrame(() => { seen.firstPlaces = seen.places(); });
     });
   });
 }
 
+// Nothing moved from the first paint to the tone offered: no layout shift
+// where the browser reports them, and the pictures and the footer where
+// they first stood.
+async function theStillness(page, what) {
+  const still = await page.evaluate(() => {
+    const seen = window.tonegenSeen;
+    const offered = window.tonegen.offeredMs;
+    return {shift: seen.shifts.filter((s) => s.at <= offered).reduce((sum, s) => sum + s.value, 0),
+            observed: seen.types.includes('layout-shift'), first: seen.firstPlaces, last: seen.places()};
+  });
+  check(`${what}: no layout shift until the tone is offered` +
+        `${still.observed ? '' : ' (the pictures and the footer where they first stood)'}`,
+    still.shift === 0 && JSON.stringify(still.first) === JSON.stringify(still.last), JSON.stringify(still));
+}
+
 async function theTone(page, where) {
   const result = await outcomeOf(page);
-  const said = await page.evaluate(() => window.tonegenSaid);
-  check(`${where}: "Making the tone…" while it works, then what it made`,
-    said[0] === 'Making the tone…' && /^Made the tone: 16,711,724 bytes/.test(said[said.length - 1]),
-    JSON.stringify(said));
-  check(`${where}: status 0`, result.status === 0, `status ${result.status} ${result.fault || ''} ${result.error || ''}`);
+  const said = await page.evaluate(() => window.tonegenSeen.said);
+  check(`${where}: "Making the tone…" while it works, then "Made the tone.", never a missing file`,
+    said[0] === 'Making the tone…' && said[said.length - 1] === 'Made the tone.' &&
+    !said.some((line) => /did not load/.test(line)), JSON.stringify(said));
+  check(`${where}: status 0, the run in a Worker`, result.status === 0 && result.where === 'worker',
+    `status ${result.status} ${result.fault || ''} ${result.error || ''}, run in the ${result.where}`);
   check(`${where}: ${FILE_LENGTH} bytes`, result.length === FILE_LENGTH, `${result.length}`);
   check(`${where}: SHA-256 by SubtleCrypto`, result.sha256 === expectedSha, result.sha256);
   const shown = await page.evaluate(() => ({
-    status: document.getElementById('status').textContent,
     size: document.getElementById('size').textContent,
+    duration: document.getElementById('duration').textContent,
     sha: document.getElementById('sha256').textContent,
     time: document.getElementById('time').textContent,
-    factsShown: !document.getElementById('facts').hidden,
+    factsShown: getComputedStyle(document.getElementById('facts')).visibility === 'visible',
   }));
-  check(`${where}: size, digest and time shown`,
-    shown.factsShown && shown.size === '16,711,724 bytes' && shown.sha === expectedSha &&
-    /^\d+ ms$/.test(shown.time), JSON.stringify(shown));
+  check(`${where}: size, length, digest and time shown`,
+    shown.factsShown && shown.size === '16,711,724 bytes' && shown.duration === '6 minutes 18.95 seconds' &&
+    shown.sha === expectedSha && /^\d+ ms$/.test(shown.time), JSON.stringify(shown));
+  await theStillness(page, where);
   return result;
+}
+
+// While the tone is made, from the run's start to the digest, the page
+// answers: keys pressed all along reach it within 100 ms, and, where the
+// browser reports them, no task holds its main thread for more than 50 ms.
+// Chromium's processor is slowed 4 times.
+async function theRunAside(context, url) {
+  const page = await context.newPage();
+  await watch(page);
+  if (kind === 'chromium') {
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setCPUThrottlingRate', {rate: 4});
+  }
+  const loading = page.goto(url);
+  while (!(await page.evaluate(() => window.tonegen?.done).catch(() => false))) {
+    await page.keyboard.press('Shift').catch(() => {});
+  }
+  await loading;
+  const seen = await page.evaluate(() => {
+    const {runFrom, doneMs, where, status} = window.tonegen;
+    const during = (at) => at >= runFrom && at <= doneMs;
+    return {where, status, ms: Math.round(doneMs - runFrom), observed: window.tonegenSeen.types.includes('longtask'),
+            keys: window.tonegenSeen.keys.filter((key) => during(key.at)).map((key) => Math.round(key.late)),
+            tasks: window.tonegenSeen.longTasks.filter((task) => task.at + task.ms >= runFrom && task.at <= doneMs)
+              .map((task) => Math.round(task.ms))};
+  });
+  await page.close();
+  const slowed = kind === 'chromium' ? ' at 4 times slower' : '';
+  check(`while the tone is made${slowed}: every key handled within 100 ms`,
+    seen.status === 0 && seen.keys.length > 0 && seen.keys.every((late) => late <= 100), JSON.stringify(seen));
+  if (seen.observed) {
+    check(`while the tone is made${slowed}: no main-thread task over 50 ms`,
+      seen.status === 0 && seen.tasks.every((ms) => ms <= 50), JSON.stringify(seen));
+  }
 }
 
 async function theAudio(page, where) {
@@ -251,17 +319,33 @@ function theRequests(requests, where, unseen = false) {
     `${requests.length} requests; outside: ${outside.join(' ') || 'none'}`);
 }
 
-// The page with a change made before its script runs: the line it shows.
-async function faultLine(context, url, before, arg) {
+// The page with a change made before its script runs, in the page and in
+// every script it makes for a Worker: the line it shows, and whether it
+// offers a tone.
+async function faultLine(context, url, change, arg) {
   const page = await context.newPage();
-  if (before) await page.evaluateOnNewDocument(before, arg);
+  await watch(page);
+  if (change) {
+    await page.evaluateOnNewDocument((source, arg) => {
+      const change = new Function('arg', `(${source})(arg);`);
+      change(arg);
+      const OwnBlob = Blob;
+      window.Blob = class extends OwnBlob {
+        constructor(parts, options) {
+          super(options?.type === 'text/javascript'
+            ? [`(${source})(${JSON.stringify(arg)});\n`, ...parts] : parts, options);
+        }
+      };
+    }, change.toString(), arg);
+  }
   await page.goto(url);
-  const result = await outcomeOf(page);
+  const result = await outcomeOf(page, 30000);
   const shown = await page.evaluate(() => ({
     status: document.getElementById('status').textContent,
     fault: document.getElementById('status').classList.contains('fault'),
-    download: !!document.getElementById('download'),
-    audio: !!document.getElementById('player').getAttribute('src'),
+    said: window.tonegenSeen.said,
+    download: document.getElementById('download').hasAttribute('href'),
+    audio: document.getElementById('player').hasAttribute('src'),
   }));
   await page.close();
   return {result, shown};
@@ -277,8 +361,8 @@ async function theFaults(context, url) {
     WebAssembly.instantiate = () => Promise.reject(new RangeError('WebAssembly.instantiate(): Out of memory'));
   });
   check('short of memory: its line in words, no tone',
-    memory.shown.fault && /memory/.test(memory.shown.status) && !memory.shown.download && !memory.shown.audio,
-    memory.shown.status);
+    memory.shown.fault && /memory/.test(memory.shown.status) && memory.result.fault === 'memory' &&
+    !memory.shown.download && !memory.shown.audio, memory.shown.status);
 
   const noCopy = await faultLine(context, url, () => {
     URL.createObjectURL = () => { throw new RangeError('Out of memory'); };
@@ -306,7 +390,8 @@ async function theFaults(context, url) {
         if (how === 'status') imports.page.exit = () => exit(101);
         if (how === 'trap') imports.page.exit = () => { throw new WebAssembly.RuntimeError('unreachable'); };
         if (how === 'overflow') imports.page.exit = () => { throw new RangeError('Maximum call stack size exceeded'); };
-        return instantiate.call(this, module, imports).then(({module, instance}) => {
+        return instantiate.call(this, module, imports).then((made) => {
+          const instance = made.instance || made;
           const e = {...instance.exports};
           if (how === 'short') e.output_length = () => instance.exports.output_length() - 128;
           if (how === 'status') {
@@ -317,12 +402,49 @@ async function theFaults(context, url) {
               return text.length;
             };
           }
-          return {module, instance: {exports: e}};
+          return made.instance ? {module: made.module, instance: {exports: e}} : {exports: e};
         });
       };
     }, how)).shown;
     check(`${what}: said, no download, no audio`,
       shown.fault && said.test(shown.status) && !shown.download && !shown.audio, shown.status);
+  }
+
+  // A Worker that the browser refuses, at once or before its script runs:
+  // the page makes the tone itself, and says nothing of it.
+  const refusals = [
+    ['a Worker refused at once', () => {
+      if (typeof window === 'object') window.Worker = function () { throw new DOMException('refused', 'SecurityError'); };
+    }],
+    ['a Worker whose script fails before it starts', () => {
+      if (typeof window !== 'object') throw new Error('refused for the test');
+    }],
+  ];
+  for (const [what, change] of refusals) {
+    const {result, shown} = await faultLine(context, url, change);
+    check(`${what}: the tone made in the page, and nothing said of it`,
+      result.status === 0 && result.where === 'page' && shown.download && shown.audio &&
+      shown.said.join('|') === 'Making the tone…|Made the tone.', JSON.stringify({...result, said: shown.said}));
+  }
+  // A Worker that dies during the run, with an error or without a word:
+  // a fault in words, never a page that waits for ever.
+  const deaths = [
+    ['a Worker that dies during the run', 'error', /Worker stopped: .*died for the test.* No tone is offered/],
+    ['a Worker that ends without a word', 'silence', /Worker stopped: it gave no answer within 10 s.* No tone is offered/],
+  ];
+  for (const [what, how, said] of deaths) {
+    const {result, shown} = await faultLine(context, url, (how) => {
+      if (typeof window === 'object') return;
+      const post = self.postMessage.bind(self);
+      self.postMessage = (message) => {
+        if (!message.made) return post(message);
+        if (how === 'error') setTimeout(() => { throw new Error('the Worker died for the test'); });
+        else close();
+      };
+    }, how);
+    check(`${what}: said, no download, no audio`,
+      result.fault === 'worker' && shown.fault && said.test(shown.status) && !shown.download && !shown.audio,
+      shown.status);
   }
 
   // Chromium turns JavaScript off for the page; Firefox, for a browser of
@@ -341,6 +463,54 @@ async function theFaults(context, url) {
     noScript.shown && /JavaScript, which is off/.test(noScript.text) && !noScript.statusShown, JSON.stringify(noScript));
   await page.close();
   await noScriptRun?.close();
+}
+
+// From a server that is slow or has lost a file: the first line says that
+// the page is loading, and no more, until its scripts have run; a script
+// whose load failed is named.
+async function theLoading(context, site) {
+  const slow = await serve(site, {late: {'page.js': 2500, 'tonegen-wasm.js': 2500}});
+  try {
+    const page = await context.newPage();
+    await watch(page);
+    const loading = page.goto(slow.url);
+    await sleep(1500);
+    const meanwhile = await page.evaluate(() => {
+      const line = document.getElementById('status');
+      return {text: line.textContent, fault: line.classList.contains('fault')};
+    });
+    await loading;
+    const result = await outcomeOf(page);
+    const said = await page.evaluate(() => window.tonegenSeen.said);
+    await page.close();
+    check('scripts 2.5 s late: "Loading the page…" meanwhile, then the tone, never a missing file',
+      meanwhile.text === 'Loading the page…' && !meanwhile.fault && result.status === 0 &&
+      !said.some((line) => /did not load/.test(line)), JSON.stringify({meanwhile, said}));
+  } finally {
+    slow.close();
+  }
+  const lost = [
+    ['page.js', /^The page's script, page\.js, did not load: it must be in the folder of this page\.$/],
+    ['tonegen-wasm.js', /^The program, tonegen-wasm\.js, did not load: it must be in the folder of this page\.$/],
+  ];
+  for (const [name, said] of lost) {
+    const server = await serve(site, {missing: [name]});
+    try {
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await until(page, () => document.getElementById('status').classList.contains('fault'));
+      const shown = await page.evaluate(() => ({
+        status: document.getElementById('status').textContent,
+        fault: document.getElementById('status').classList.contains('fault'),
+        outcome: window.tonegen ? window.tonegen.fault : null,
+      }));
+      await page.close();
+      check(`without ${name}: its load's failure said`, shown.fault && said.test(shown.status) &&
+        shown.outcome === (name === 'page.js' ? null : 'no-module'), JSON.stringify(shown));
+    } finally {
+      server.close();
+    }
+  }
 }
 
 // Reads a PNG (taken at a scale of 1) in the page and tells, for each box
@@ -406,6 +576,7 @@ async function theScreenshots(page, url) {
     await outcomeOf(page);
     await page.evaluate(() => document.getElementById('player').pause());
     await sleep(300);
+    await theStillness(page, `at ${width} px wide`);
     const png = path.join(shots, `${kind}-${name}.png`);
     await page.screenshot({path: png, fullPage: true});
     const parts = ['main', '#status', '#download', '#sonogram-track img', '#waveform-track img'];
@@ -442,7 +613,7 @@ try {
     const requests = [];
     const page = await guardedPage(context, base, requests);
     await page.setViewport({width: 1280, height: 900});
-    await recordSayings(page);
+    await watch(page);
     await page.goto(url);
     const result = await theTone(page, where);
     console.log(`${kind}: ${where}: made in ${result.totalMs?.toFixed(1)} ms, the run ${result.runMs?.toFixed(1)} ms`);
@@ -462,7 +633,10 @@ try {
     theRequests(requests, where, unseen);
     if (where === 'file://') {
       await theScreenshots(page, url);
+      await theRunAside(context, url);
       await theFaults(context, url);
+    } else {
+      await theLoading(context, site);
     }
     await page.close();
   }
