@@ -29,7 +29,8 @@ const deadline = setTimeout(() => { console.log('page-time: past 5 minutes'); pr
 deadline.unref();
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const ms = (x) => `${x.toFixed(1).padStart(6)} ms`;
+// A page of an older build may not report every time.
+const ms = (x) => (Number.isFinite(x) ? `${x.toFixed(1).padStart(6)} ms` : '   n/a   ');
 const noWorker = () => { delete window.Worker; };
 const runs = [
   ['chromium', 'worker', {}],

@@ -14,17 +14,20 @@ set_target_properties(tonegen PROPERTIES SUFFIX .wasm)
 # The include folders on the compile commands themselves, not in response
 # files, so that the static analysis reads them from compile_commands.json.
 set(CMAKE_CXX_USE_RESPONSE_FILE_FOR_INCLUDES OFF)
-target_compile_options(tonegen_core PRIVATE -fno-exceptions)
-target_compile_options(tonegen_platform PRIVATE -fno-exceptions)
-target_compile_options(tonegen PRIVATE -fno-exceptions)
+# Bulk memory makes the output's copies and the fills one instruction
+# each, and the module smaller.
+foreach(target tonegen_core tonegen_platform tonegen)
+  target_compile_options(${target} PRIVATE -fno-exceptions -mbulk-memory)
+endforeach()
 target_link_options(tonegen PRIVATE -sSTANDALONE_WASM=1 -sTOTAL_STACK=65536
-  -sINITIAL_MEMORY=18874368 -sALLOW_MEMORY_GROWTH=0)
+  -sINITIAL_MEMORY=18874368 -sALLOW_MEMORY_GROWTH=0 -mbulk-memory)
 # The browsers run a function's optimised code only from a later call of
 # it, never in the call that is running. The link's optimiser inlines every
-# function that has one caller, which made the whole run one call of
-# _start, and left it in the browsers' quick first code. Kept from that, the
-# steps that the run calls for every block stay functions of their own,
-# which the browsers optimise after their first few calls.
+# function that has one caller, which made the whole run one call and left
+# it in the browsers' quick first code. Kept from that, the steps that the
+# run calls for every block stay functions of their own, which the browsers
+# optimise after their first calls. No function is named: whatever the
+# steps are, none is inlined only for having one caller.
 target_link_options(tonegen PRIVATE
   -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0)
 # The module is a reactor, not a command: the page calls _initialize and

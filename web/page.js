@@ -281,7 +281,6 @@
     offered = url;
     link.href = url;
     player.src = url;
-    player.controls = true;
     section.className = 'run';
   }
 
@@ -398,6 +397,15 @@
     place();
     if (!player.paused) requestAnimationFrame(follow);
   }
+  // The controls come once the player knows the tone's length, and are
+  // shown once the browser has laid them out, which takes it a frame or
+  // two: so that nothing in them moves in sight.
+  player.addEventListener('loadedmetadata', function () {
+    player.controls = true;
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () { player.className = 'shown'; });
+    });
+  });
   player.addEventListener('play', follow);
   player.addEventListener('timeupdate', place);
   player.addEventListener('seeked', place);

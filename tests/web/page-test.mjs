@@ -2,15 +2,20 @@
 // The page in a real browser: page-test.mjs BROWSER SITE SHA256_FILE SHOTS
 //
 // BROWSER is chromium or firefox. The page from SITE, opened from file://
-// and from a server on 127.0.0.1, must make the whole tone with status 0
-// and the SHA-256 that SHA256_FILE holds; the browser's own WAVE reader
-// must read its length, and play it; the download link, followed from the
-// keyboard, must give the same bytes as tone.wav; the playhead must follow
-// the playback, and a click or a key on a picture seek it; and no request
-// may leave the page's folder or host. Without WebAssembly, without
-// JavaScript, short of memory and after a failed run, the page must say so
-// and offer no tone. Screenshots at a desktop's and a phone's width go to
-// the folder SHOTS and must not be blank.
+// and from a server on 127.0.0.1, must make the whole tone in a Worker
+// with status 0 and the SHA-256 that SHA256_FILE holds, with nothing on
+// the page moving meanwhile; the browser's own WAVE reader must read its
+// length, and play it; the download link, followed from the keyboard,
+// must give the same bytes as tone.wav; the playhead must follow the
+// playback, and a click or a key on a picture seek it; and no request may
+// leave the page's folder or host. While the tone is made the page must
+// answer keys, and hold its main thread for no long task, in Chromium
+// slowed 4 times. Where no Worker starts, it must make the tone itself.
+// Without WebAssembly, without JavaScript, short of memory, after a failed
+// run and with a Worker that dies, the page must say so and offer no tone;
+// with its scripts late it must say that it is loading, and with one
+// missing, which. Screenshots at a desktop's and a phone's width go to the
+// folder SHOTS and must not be blank.
 //
 // Where the browser is missing it exits 3, and says nothing: web-test
 // then names it as a tool the test needs.
@@ -104,17 +109,18 @@ async function watch(page) {
   });
 }
 
-// Nothing moved from the first paint to the tone offered: no layout shift
-// where the browser reports them, and the pictures and the footer where
-// they first stood.
+// Nothing moved from the first paint to the tone offered and its player
+// shown: no layout shift where the browser reports them, and the pictures
+// and the footer where they first stood.
 async function theStillness(page, what) {
+  await until(page, () => document.getElementById('player').controls);
+  await sleep(300);
   const still = await page.evaluate(() => {
     const seen = window.tonegenSeen;
-    const offered = window.tonegen.offeredMs;
-    return {shift: seen.shifts.filter((s) => s.at <= offered).reduce((sum, s) => sum + s.value, 0),
+    return {shift: seen.shifts.reduce((sum, s) => sum + s.value, 0),
             observed: seen.types.includes('layout-shift'), first: seen.firstPlaces, last: seen.places()};
   });
-  check(`${what}: no layout shift until the tone is offered` +
+  check(`${what}: no layout shift until the tone is offered and its player shown` +
         `${still.observed ? '' : ' (the pictures and the footer where they first stood)'}`,
     still.shift === 0 && JSON.stringify(still.first) === JSON.stringify(still.last), JSON.stringify(still));
 }
