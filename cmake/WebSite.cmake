@@ -36,31 +36,47 @@ target_link_options(tonegen PRIVATE
 target_link_options(tonegen PRIVATE --no-entry -sEXPORTED_FUNCTIONS=_main)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(tonegen_web ${PROJECT_SOURCE_DIR}/web)
 set(tonegen_site ${CMAKE_BINARY_DIR}/site)
-# The files of the site, in the order the zip lists them.
-set(tonegen_site_files index.html style.css page.js tonegen-wasm.js
-  sonogram.png waveform.png README.txt LICENSE.txt)
-list(TRANSFORM tonegen_site_files PREPEND ${tonegen_site}/ OUTPUT_VARIABLE site_outputs)
+# The one list of the site: each file and what it is made from, in the
+# order the zip lists them. The page's module is the program's build;
+# every other source is a file of the tree. make-site.py lays out the
+# folder from it, the rebuild depends on its sources, and the zip holds
+# its files.
+set(tonegen_site_sources
+  index.html web/index.html
+  style.css web/style.css
+  page.js web/page.js
+  tonegen-wasm.js $<TARGET_FILE:tonegen>
+  sonogram.png docs/sonogram.png
+  waveform.png docs/waveform.png
+  README.txt web/README.txt
+  LICENSE.txt LICENSE)
+set(site_outputs)
+set(site_pairs)
+set(site_depends tonegen ${PROJECT_SOURCE_DIR}/web/make-site.py)
+set(zip_entries)
+set(TONEGEN_WEB_PACKAGE tonegen-${PROJECT_VERSION}-web)
+set(pairs ${tonegen_site_sources})
+while(pairs)
+  list(POP_FRONT pairs name source)
+  if(NOT source MATCHES "^\\$<")
+    set(source ${PROJECT_SOURCE_DIR}/${source})
+    list(APPEND site_depends ${source})
+  endif()
+  list(APPEND site_outputs ${tonegen_site}/${name})
+  list(APPEND site_pairs ${name}=${source})
+  list(APPEND zip_entries BINARY ${TONEGEN_WEB_PACKAGE}/${name} ${tonegen_site}/${name})
+endwhile()
 add_custom_command(OUTPUT ${site_outputs}
-  COMMAND ${Python3_EXECUTABLE} ${tonegen_web}/make-site.py
-    --output ${tonegen_site} --wasm $<TARGET_FILE:tonegen> --version ${PROJECT_VERSION}
-    --source ${PROJECT_SOURCE_DIR}
-  DEPENDS tonegen ${tonegen_web}/make-site.py ${tonegen_web}/index.html ${tonegen_web}/style.css
-    ${tonegen_web}/page.js ${PROJECT_SOURCE_DIR}/docs/sonogram.png
-    ${PROJECT_SOURCE_DIR}/docs/waveform.png ${PROJECT_SOURCE_DIR}/README.md
-    ${PROJECT_SOURCE_DIR}/LICENSE
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/make-site.py
+    --output ${tonegen_site} --version ${PROJECT_VERSION} ${site_pairs}
+  DEPENDS ${site_depends}
   COMMENT "Laying out the page in site/"
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${site_outputs})
 
 include(${CMAKE_CURRENT_LIST_DIR}/ZipPackage.cmake)
-set(TONEGEN_WEB_PACKAGE tonegen-${PROJECT_VERSION}-web)
-set(entries)
-foreach(file ${tonegen_site_files})
-  list(APPEND entries BINARY ${TONEGEN_WEB_PACKAGE}/${file} ${tonegen_site}/${file})
-endforeach()
 tonegen_zip_package(web_zip
   OUTPUT ${CMAKE_BINARY_DIR}/${TONEGEN_WEB_PACKAGE}.zip
-  ENTRIES ${entries}
+  ENTRIES ${zip_entries}
   DEPENDS site)

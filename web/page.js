@@ -16,7 +16,7 @@
   var PATIENCE_MS = 10000;
 
   var statusLine = document.getElementById('status');
-  var section = document.getElementById('run');
+  var main = document.getElementById('page');
   var player = document.getElementById('player');
   var link = document.getElementById('download');
   // What the page made, for whoever looks: status, bytes, digest, times.
@@ -33,13 +33,13 @@
   }
   function fail(text, fields) {
     say(text, true);
-    section.className = 'run failed';
+    main.className = 'failed';
     finish(fields || {});
   }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-    fail('This browser has no WebAssembly, which the page needs to make the tone: ' +
-         'a current Firefox, Chromium, Safari or Edge has it.', {fault: 'no-webassembly'});
+    fail('This browser has WebAssembly turned off, or lacks it: the page needs it to make the tone.',
+         {fault: 'no-webassembly'});
     return;
   }
   if (typeof TONEGEN_WASM !== 'string') {
@@ -137,7 +137,7 @@
       delete result.bytes;
       postMessage({made: result});
       if (result.complete) {
-        digestOf(bytes).then(function (sum) { postMessage({digest: sum}); }).catch(failed);
+        Promise.resolve(bytes).then(digestOf).then(function (sum) { postMessage({digest: sum}); }).catch(failed);
       }
     }
     onmessage = function (event) {
@@ -240,7 +240,6 @@
         outcome.runFrom = performance.now();
         var result = run();
         result.idleMs = idleMs;
-        result.digest = result.complete ? digestOf(result.bytes) : null;
         return result;
       });
     });
@@ -270,7 +269,7 @@
   var offered = null;
   var duration = NaN;
   function withdraw() {
-    section.className = 'run failed';
+    main.className = 'failed';
     link.removeAttribute('href');
     player.removeAttribute('src');
     if (offered) URL.revokeObjectURL(offered);
@@ -281,7 +280,17 @@
     offered = url;
     link.href = url;
     player.src = url;
-    section.className = 'run';
+    // The pictures become sliders of the playback: before, they are
+    // pictures, and their keys are the page's.
+    tracks.forEach(function (track) {
+      track.tabIndex = 0;
+      track.setAttribute('role', 'slider');
+      track.setAttribute('aria-label', track.dataset.label);
+      track.setAttribute('aria-valuemin', '0');
+      track.setAttribute('aria-valuemax', String(Math.floor(duration)));
+    });
+    place();
+    main.className = '';
   }
 
   function made(result, totalMs) {
@@ -300,7 +309,7 @@
       if (result.unkept) throw result.unkept;
       url = URL.createObjectURL(result.tone);
     } catch (error) {
-      fail('This browser could not keep the 16 MB of the tone: close other tabs and reload.',
+      fail('This browser could not keep its copy of the tone: close other tabs and reload.',
            {fault: 'memory', error: String(error)});
       return;
     }
@@ -314,7 +323,9 @@
                   runMs: result.runMs, totalMs: totalMs, offeredMs: performance.now(), seconds: duration};
     var digest = document.getElementById('sha256');
     digest.textContent = 'computing…';
-    return result.digest.then(function (sum) {
+    // The Worker's answer, or the digest made here once the tone is offered.
+    var digesting = result.digest || Promise.resolve(result.bytes).then(digestOf);
+    return digesting.then(function (sum) {
       if (sum === undefined) {
         digest.textContent = 'not computed: this browser offers SubtleCrypto only to a page ' +
           'from a file, https or this machine';
@@ -361,8 +372,8 @@
         fail('The program\'s Worker stopped: ' + thrown.stopped + '. No tone is offered.',
              {fault: 'worker', error: thrown.stopped});
       } else if (loading === 'RangeError') {
-        fail('This browser could not give the page the 18 MiB of memory that making the tone ' +
-             'needs: close other tabs and reload.', {fault: 'memory', error: thrown.error});
+        fail('This browser could not give the page the memory that making the tone needs: ' +
+             'close other tabs and reload.', {fault: 'memory', error: thrown.error});
       } else if (loading !== undefined) {
         fail('The browser could not load the program: ' + thrown.error + '.', {fault: 'load', error: thrown.error});
       } else {
@@ -405,6 +416,13 @@
     requestAnimationFrame(function () {
       requestAnimationFrame(function () { player.className = 'shown'; });
     });
+  });
+  // A player that cannot load the tone (a server's policy may forbid it
+  // to play from the page's memory) leaves the download, and says so.
+  player.addEventListener('error', function () {
+    if (!offered) return;
+    say('Made the tone, but the player could not load it: the download below holds it.');
+    outcome.playerError = true;
   });
   player.addEventListener('play', follow);
   player.addEventListener('timeupdate', place);

@@ -97,8 +97,8 @@ export async function launch(kind, executablePath,
 
 // A static server of `folder` on 127.0.0.1 at a free port. The files that
 // `late` names are sent that many milliseconds late; those that `missing`
-// names are not found.
-export async function serve(folder, {late = {}, missing = []} = {}) {
+// names are not found; `headers` go with every file.
+export async function serve(folder, {late = {}, missing = [], headers = {}} = {}) {
   const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
                  '.png': 'image/png', '.txt': 'text/plain; charset=utf-8'};
   const server = http.createServer((request, response) => {
@@ -110,7 +110,7 @@ export async function serve(folder, {late = {}, missing = []} = {}) {
       return;
     }
     setTimeout(() => {
-      response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+      response.writeHead(200, {...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
       fs.createReadStream(file).pipe(response);
     }, late[path.basename(file)] || 0);
   });
