@@ -6,10 +6,10 @@
 # from any static server. tonegen-<version>-web.zip holds that folder.
 #
 # The module makes no system call: its one import is the page's exit, and
-# standard output is a buffer in its memory (platform/browser.cpp). Its
-# memory is fixed when the page instantiates it, 18 MiB: the 16,711,724
-# bytes of the file, the walk's tables and a 64 KiB stack, so that a
-# browser short of memory fails there, before the run, and never part way.
+# standard output is a buffer in its memory (platform/web.cpp). Its
+# memory is fixed when the page instantiates it, 18 MiB: the whole file,
+# the walk's tables and a 64 KiB stack, so that a browser short of memory
+# fails there, before the run, and never part way.
 set_target_properties(tonegen PROPERTIES SUFFIX .wasm)
 # The include folders on the compile commands themselves, not in response
 # files, so that the static analysis reads them from compile_commands.json.

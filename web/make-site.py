@@ -23,7 +23,7 @@ def made(name, data, version):
     if name == "tonegen-wasm.js":
         module = base64.b64encode(data).decode("ascii")
         return ("// SPDX-License-Identifier: MIT\n"
-                f"// tonegen {version} built to WebAssembly (platform/browser.cpp), in base64.\n"
+                f"// tonegen {version} built to WebAssembly (platform/web.cpp), in base64.\n"
                 f'var TONEGEN_WASM = "{module}";\n').encode()
     return data
 

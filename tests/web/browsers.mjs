@@ -10,7 +10,7 @@ import path from 'node:path';
 import http from 'node:http';
 import puppeteer from 'puppeteer-core';
 
-export const KINDS = {
+const KINDS = {
   chromium: {setting: 'TONEGEN_CHROMIUM', names: ['chromium', 'chromium-browser']},
   firefox: {setting: 'TONEGEN_FIREFOX', names: ['firefox-esr', 'firefox']},
 };
