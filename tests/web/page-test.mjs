@@ -560,7 +560,9 @@ async function theFaults(context, url) {
     const {result, shown} = await faultLine(context, url, change);
     check(`${what}: the tone made in the page, and nothing said of it`,
       result.status === 0 && result.where === 'page' && shown.download && shown.audio &&
-      shown.said.join('|') === 'Making the tone…|Made the tone.', JSON.stringify({...result, said: shown.said}));
+      shown.said.join('|') === 'Making the tone…|Made the tone.',
+      JSON.stringify({status: result.status, where: result.where, said: shown.said, download: shown.download,
+                      audio: shown.audio, fault: result.fault, error: result.error}));
   }
   // A Worker that dies during the run, with an error or without a word:
   // a fault in words, never a page that waits for ever.
