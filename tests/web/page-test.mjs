@@ -80,7 +80,8 @@ async function until(page, predicate, arg, ms = 5000) {
 }
 
 // What the page does as it loads, recorded from its start: the status
-// line's texts from the first the page's script gave it on; the layout
+// line's texts from the first the page's script gave it on (the page's
+// own first line, "Loading the page…", left out); the layout
 // shifts and the main thread's long tasks, where the browser reports them;
 // how late each key reached the page; and where the pictures and the
 // footer stood at the first frame after the page was parsed.
@@ -99,13 +100,23 @@ async function watch(page) {
       seen.keys.push({at: event.timeStamp, late: performance.now() - event.timeStamp}), true);
     seen.places = () => ['#sonogram-track', '#waveform-track', 'footer'].map((selector) =>
       Math.round(document.querySelector(selector).getBoundingClientRect().top + scrollY));
-    document.addEventListener('DOMContentLoaded', () => {
+    // The line is watched from when it is parsed, before any script runs.
+    const lineWatch = new MutationObserver(() => {
       const line = document.getElementById('status');
-      seen.said.push(line.textContent);
-      new MutationObserver(() => seen.said.push(line.textContent))
-        .observe(line, {childList: true, characterData: true, subtree: true});
+      if (!line) return;
+      lineWatch.disconnect();
+      const say = () => { if (line.textContent !== 'Loading the page…') seen.said.push(line.textContent); };
+      say();
+      new MutationObserver(say).observe(line, {childList: true, characterData: true, subtree: true});
+    });
+    lineWatch.observe(document, {childList: true, subtree: true});
+    // The places at the first frame once the footer is parsed.
+    const footerWatch = new MutationObserver(() => {
+      if (!document.querySelector('footer')) return;
+      footerWatch.disconnect();
       requestAnimationFrame(() => { seen.firstPlaces = seen.places(); });
     });
+    footerWatch.observe(document, {childList: true, subtree: true});
   });
 }
 
