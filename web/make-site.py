@@ -1,14 +1,14 @@
 # SPDX-License-Identifier: MIT
 """Lays out the page's folder (cmake/WebSite.cmake):
 
-    make-site.py --output SITE --wasm tonegen.wasm --version V --source SOURCE_DIR
+    make-site.py --output SITE --version V NAME=SOURCE...
 
-SITE gets the page from web/, its version filled in; tonegen-wasm.js, the
-WebAssembly module as a script that sets TONEGEN_WASM to it in base64, so
-that the page loads it from file:// too, where a browser fetches nothing;
-the two pictures from docs/; and the README and the licence as .txt, which
-a browser shows as text from a file or a server. Every file is written
-from its sources alone, so two builds make the same bytes.
+empties SITE, so that no file of an earlier build lingers, and writes each
+NAME from its SOURCE: index.html with its version filled in;
+tonegen-wasm.js, the WebAssembly module as a script that sets TONEGEN_WASM
+to it in base64, so that the page loads it from file:// too, where a
+browser fetches nothing; every other file as it is. Every file is written
+from its source alone, so two builds make the same bytes.
 """
 
 import argparse
@@ -17,38 +17,31 @@ import os
 import shutil
 
 
-def write(path, data):
-    partial = path + ".partial"
-    with open(partial, "wb") as out:
-        out.write(data)
-    os.replace(partial, path)
+def made(name, data, version):
+    if name == "index.html":
+        return data.replace(b"@VERSION@", version.encode())
+    if name == "tonegen-wasm.js":
+        module = base64.b64encode(data).decode("ascii")
+        return ("// SPDX-License-Identifier: MIT\n"
+                f"// tonegen {version} built to WebAssembly (platform/web.cpp), in base64.\n"
+                f'var TONEGEN_WASM = "{module}";\n').encode()
+    return data
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("output", "wasm", "version", "source"):
-        parser.add_argument(f"--{option}", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("files", nargs="+", metavar="NAME=SOURCE")
     args = parser.parse_args()
-    web = os.path.join(args.source, "web")
-    os.makedirs(args.output, exist_ok=True)
-
-    def read(*parts):
-        with open(os.path.join(*parts), "rb") as source:
-            return source.read()
-
-    write(os.path.join(args.output, "index.html"),
-          read(web, "index.html").replace(b"@VERSION@", args.version.encode()))
-    for name in ("style.css", "page.js"):
-        write(os.path.join(args.output, name), read(web, name))
-    module = base64.b64encode(read(args.wasm)).decode("ascii")
-    write(os.path.join(args.output, "tonegen-wasm.js"),
-          ("// SPDX-License-Identifier: MIT\n"
-           f"// tonegen {args.version} built to WebAssembly (platform/browser.cpp), in base64.\n"
-           f'var TONEGEN_WASM = "{module}";\n').encode())
-    for name in ("sonogram.png", "waveform.png"):
-        shutil.copyfile(os.path.join(args.source, "docs", name), os.path.join(args.output, name))
-    write(os.path.join(args.output, "README.txt"), read(args.source, "README.md"))
-    write(os.path.join(args.output, "LICENSE.txt"), read(args.source, "LICENSE"))
+    shutil.rmtree(args.output, ignore_errors=True)
+    os.makedirs(args.output)
+    for pair in args.files:
+        name, source = pair.split("=", 1)
+        with open(source, "rb") as read:
+            data = read.read()
+        with open(os.path.join(args.output, name), "wb") as out:
+            out.write(made(name, data, args.version))
 
 
 if __name__ == "__main__":

@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: MIT
 // Makes the tone in the page: runs tonegen's WebAssembly module, whose
-// standard output is one buffer in its memory, takes a view of the bytes
-// once the run has ended, and hands them to the audio player and the
+// standard output is one buffer in its memory, in a Worker, so that the
+// page answers keys, clicks and scrolling meanwhile, or in the page itself
+// where no Worker starts; hands the bytes to the audio player and the
 // download link. The pictures follow the playback and seek it.
 'use strict';
 (function () {
-  var FILE_LENGTH = 16711724;
+  // The page's own time counts from here: decoding, compiling,
+  // instantiating, the memory written, the run and the bytes handed back.
+  var begun = performance.now();
   // The plot of both pictures: 1,200 of their 1,344 pixels, from pixel 58.
   var PICTURE_WIDTH = 1344, PLOT_LEFT = 58, PLOT_WIDTH = 1200;
-  var DURATION = 16711680 / 44100;
+  // Past this long after the run began, a Worker that has not answered is
+  // taken for dead: the run takes well under a second on a slow phone.
+  var PATIENCE_MS = 10000;
 
   var statusLine = document.getElementById('status');
+  var main = document.getElementById('page');
   var player = document.getElementById('player');
-  var offer = document.getElementById('offer');
+  var link = document.getElementById('download');
   // What the page made, for whoever looks: status, bytes, digest, times.
   var outcome = window.tonegen = {done: false};
 
@@ -22,16 +28,18 @@
   }
   function finish(fields) {
     for (var key in fields) outcome[key] = fields[key];
+    outcome.doneMs = performance.now();
     outcome.done = true;
   }
   function fail(text, fields) {
     say(text, true);
+    main.className = 'failed';
     finish(fields || {});
   }
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-    fail('This browser has no WebAssembly, which the page needs to make the tone: ' +
-         'a current Firefox, Chromium, Safari or Edge has it.', {fault: 'no-webassembly'});
+    fail('This browser has WebAssembly turned off, or lacks it: the page needs it to make the tone.',
+         {fault: 'no-webassembly'});
     return;
   }
   if (typeof TONEGEN_WASM !== 'string') {
@@ -48,31 +56,192 @@
     return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
   }
 
-  // Runs the module to its end. The page's exit import unwinds the run by
-  // throwing `Exit`, so that nothing of the program runs after its exit.
-  // A failed instantiation (the browser could not give the module its
-  // memory, or cannot compile it) is told apart from a fault in the run.
-  function run(module) {
+  // Instantiates the module and writes its output buffer once, so that
+  // the run finds that memory already given, and resolves to the run: a
+  // function that runs the program to its end and returns what it left.
+  // The page's exit import unwinds the run by throwing `Exit`, so that
+  // nothing of the program runs after its exit. A failed instantiation
+  // (the browser could not give the module its memory) is told apart from
+  // a fault in the run. It uses nothing from outside itself, since the
+  // Worker gets it as text.
+  function prepare(module) {
     var Exit = {};
     var status = null;
     var imports = {page: {exit: function (code) { status = code; throw Exit; }}};
-    return WebAssembly.instantiate(module, imports).then(function (compiled) {
-      var e = compiled.instance.exports;
-      var started = performance.now();
-      var fault = null;
-      try {
-        e._start();
-      } catch (thrown) {
-        if (thrown !== Exit) fault = thrown;
-      }
-      var ended = performance.now();
+    return WebAssembly.instantiate(module, imports).then(function (instance) {
+      var e = instance.exports;
       var memory = new Uint8Array(e.memory.buffer);
-      var report = String.fromCharCode.apply(null,
-        memory.subarray(e.report(), e.report() + e.report_length())).trim();
-      return {status: status, fault: fault, report: report, runMs: ended - started,
-              bytes: memory.subarray(e.output(), e.output() + e.output_length())};
+      memory.fill(0, e.output(), e.output() + e.file_length());
+      return function run() {
+        var started = performance.now();
+        var fault = null;
+        try {
+          e._initialize();
+          e.main();
+        } catch (thrown) {
+          if (thrown !== Exit) fault = String(thrown);
+        }
+        var report = String.fromCharCode.apply(null,
+          memory.subarray(e.report(), e.report() + e.report_length())).trim();
+        var bytes = memory.subarray(e.output(), e.output() + e.output_length());
+        var result = {status: status, fault: fault, report: report, length: bytes.length,
+                      runMs: performance.now() - started, bytes: bytes,
+                      complete: !fault && status === 0 && bytes.length === e.file_length()};
+        // The blob is the page's own copy; the module's memory may go. A
+        // browser short of memory refuses it, and then offers nothing.
+        if (result.complete) {
+          try {
+            result.tone = new Blob([bytes], {type: 'audio/wav'});
+            result.header = bytes.slice(0, 44);
+          } catch (error) {
+            result.unkept = String(error);
+          }
+        }
+        return result;
+      };
     }, function (error) {
-      throw {instantiating: error};
+      throw {loading: error.name, error: String(error)};
+    });
+  }
+
+  // The SHA-256 of the bytes in hexadecimal; null where the browser
+  // refused it, undefined where it offers no SubtleCrypto. Self-contained,
+  // as prepare is.
+  function digestOf(bytes) {
+    if (!(self.crypto && crypto.subtle)) return Promise.resolve(undefined);
+    return crypto.subtle.digest('SHA-256', bytes).then(function (sum) {
+      return Array.prototype.map.call(new Uint8Array(sum), function (b) {
+        return b.toString(16).padStart(2, '0');
+      }).join('');
+    }, function () {
+      return null;
+    });
+  }
+
+  // The Worker's script: says that it has started, takes the compiled
+  // module and prepares it, and runs it once both that is done and the
+  // page has said 'run'. It says that the run begins, answers with what the
+  // run left, then with the digest, or with what failed. The digest is
+  // made here too: it holds a thread for a moment. The wait for the word
+  // is not the page's work, and is taken off its time.
+  function worker(prepare, digestOf) {
+    var run = null, prepared = 0, told = 0;
+    function failed(thrown) {
+      postMessage({failed: thrown && thrown.loading ? thrown : {error: String(thrown)}});
+    }
+    function begin() {
+      postMessage({running: true});
+      var result = run();
+      result.idleMs = Math.max(0, told - prepared);
+      var bytes = result.bytes;
+      delete result.bytes;
+      postMessage({made: result});
+      if (result.complete) {
+        Promise.resolve(bytes).then(digestOf).then(function (sum) { postMessage({digest: sum}); }).catch(failed);
+      }
+    }
+    onmessage = function (event) {
+      if (event.data === 'run') {
+        told = performance.now();
+        if (run) begin();
+        return;
+      }
+      prepare(event.data).then(function (ready) {
+        run = ready;
+        prepared = performance.now();
+        if (told) begin();
+      }).catch(failed);
+    };
+    postMessage({started: true});
+  }
+
+  // The run in a Worker made from a blob: URL of this script's own
+  // functions, which starts from file:// too. It starts while the module
+  // compiles, and gets it once compiled. A Worker that the browser
+  // refuses, whether at once or before its script has run, rejects with
+  // `refused`, and the page runs the program itself; one that fails after
+  // that, or gives no answer, rejects with `stopped`. What the run left
+  // comes with a promise of its digest, which the Worker answers later.
+  function inWorker(compiling) {
+    return new Promise(function (resolve, reject) {
+      var script = null, thread = null, started = false, watch = null;
+      var digest = null;
+      function end(settle, value) {
+        clearTimeout(watch);
+        if (thread) thread.terminate();
+        if (script) URL.revokeObjectURL(script);
+        settle(value);
+      }
+      // Once the run's result is in, what follows settles its digest.
+      function made(result) {
+        resolve(result);
+        result.digest = new Promise(function (resolveDigest, rejectDigest) {
+          digest = {resolve: resolveDigest, reject: rejectDigest};
+        });
+        if (!result.complete) end(digest.resolve);
+      }
+      function failed(thrown) {
+        end(digest ? digest.reject : reject, thrown);
+      }
+      try {
+        script = URL.createObjectURL(new Blob(
+          ['\'use strict\';\n(' + worker + ')(' + prepare + ', ' + digestOf + ');\n'],
+          {type: 'text/javascript'}));
+        thread = new Worker(script);
+      } catch (error) {
+        end(reject, {refused: String(error)});
+        return;
+      }
+      watch = setTimeout(function () { end(reject, {refused: 'it did not start'}); }, PATIENCE_MS);
+      thread.onmessage = function (event) {
+        var message = event.data;
+        if (message.started) {
+          started = true;
+        } else if (message.running) {
+          outcome.runFrom = performance.now();
+          clearTimeout(watch);
+          watch = setTimeout(function () {
+            failed({stopped: 'it gave no answer within ' + PATIENCE_MS / 1000 + ' s of the run\'s start'});
+          }, PATIENCE_MS);
+        } else if (message.made) {
+          made(message.made);
+        } else if (message.failed) {
+          failed(message.failed);
+        } else if (digest && 'digest' in message) {
+          end(digest.resolve, message.digest);
+        }
+      };
+      thread.onerror = function (event) {
+        event.preventDefault();
+        var why = event.message || 'an error with no message';
+        if (started) failed({stopped: why}); else end(reject, {refused: why});
+      };
+      thread.onmessageerror = function () {
+        failed({stopped: 'its answer could not be read'});
+      };
+      compiling.then(function (module) {
+        thread.postMessage(module);
+        return drawn;
+      }).then(function () {
+        thread.postMessage('run');
+      }, function (thrown) {
+        end(reject, thrown);
+      });
+    });
+  }
+
+  // The run in the page itself: prepared at once, and run once the page
+  // has been drawn, as in the Worker.
+  function inPage(compiling) {
+    return compiling.then(prepare).then(function (run) {
+      var prepared = performance.now();
+      return drawn.then(function () {
+        var idleMs = Math.max(0, performance.now() - prepared);
+        outcome.runFrom = performance.now();
+        var result = run();
+        result.idleMs = idleMs;
+        return result;
+      });
     });
   }
 
@@ -83,19 +252,25 @@
     return bytes;
   }
 
-  function hex(buffer) {
-    return Array.prototype.map.call(new Uint8Array(buffer), function (b) {
-      return b.toString(16).padStart(2, '0');
-    }).join('');
+  // The tone's length in seconds, from the WAVE header the program wrote:
+  // the data chunk's size over the format chunk's bytes per second.
+  function secondsOf(header) {
+    var view = new DataView(header.buffer, header.byteOffset, header.byteLength);
+    return view.getUint32(40, true) / view.getUint32(28, true);
+  }
+  function spoken(seconds) {
+    var minutes = Math.floor(seconds / 60);
+    var rest = Math.round((seconds - 60 * minutes) * 100) / 100;
+    return minutes + ' minutes ' + rest + ' seconds';
   }
 
   // The tone's address while it is offered; withdrawn, it is revoked and
-  // neither the player nor a link holds it.
+  // neither the player nor the link holds it.
   var offered = null;
+  var duration = NaN;
   function withdraw() {
-    offer.hidden = true;
-    offer.textContent = '';
-    player.hidden = true;
+    main.className = 'failed';
+    link.removeAttribute('href');
     player.removeAttribute('src');
     if (offered) URL.revokeObjectURL(offered);
     offered = null;
@@ -103,83 +278,108 @@
 
   function offerTone(url) {
     offered = url;
-    var link = document.createElement('a');
-    link.id = 'download';
     link.href = url;
-    link.download = 'tone.wav';
-    link.textContent = 'Download tone.wav';
-    var note = document.createElement('span');
-    note.className = 'hint';
-    note.textContent = ' If nothing arrives, the browser blocked the download: allow downloads ' +
-      'for this page, or save the tone from the player\'s menu.';
-    offer.append(link, note);
-    offer.hidden = false;
     player.src = url;
-    player.hidden = false;
+    // The pictures become sliders of the playback: before, they are
+    // pictures, and their keys are the page's.
+    tracks.forEach(function (track) {
+      track.tabIndex = 0;
+      track.setAttribute('role', 'slider');
+      track.setAttribute('aria-label', track.dataset.label);
+      track.setAttribute('aria-valuemin', '0');
+      track.setAttribute('aria-valuemax', String(Math.floor(duration)));
+    });
+    place();
+    main.className = '';
   }
 
   function made(result, totalMs) {
-    var complete = !result.fault && result.status === 0 && result.bytes.length === FILE_LENGTH;
-    if (!complete) {
+    if (!result.complete) {
       var why = result.fault ? 'The program stopped on a fault (' + result.fault + ')'
         : result.status === null ? 'The run stopped without an exit status'
         : 'The run ended with status ' + result.status;
-      fail(why + ' after ' + grouped(result.bytes.length) + ' bytes' +
+      fail(why + ' after ' + grouped(result.length) + ' bytes' +
            (result.report ? ': ' + result.report : '') + '. No tone is offered.',
-           {status: result.status, length: result.bytes.length, report: result.report,
-            fault: result.fault ? 'run' : undefined, error: result.fault ? String(result.fault) : undefined});
+           {status: result.status, length: result.length, report: result.report,
+            fault: result.fault ? 'run' : undefined, error: result.fault || undefined});
       return;
     }
-    // The blob is the page's own copy; the module's memory may go. A
-    // browser short of memory refuses it, and then offers nothing.
     var url;
     try {
-      url = URL.createObjectURL(new Blob([result.bytes], {type: 'audio/wav'}));
+      if (result.unkept) throw result.unkept;
+      url = URL.createObjectURL(result.tone);
     } catch (error) {
-      fail('This browser could not keep the 16 MB of the tone: close other tabs and reload.',
+      fail('This browser could not keep its copy of the tone: close other tabs and reload.',
            {fault: 'memory', error: String(error)});
       return;
     }
-    document.getElementById('size').textContent = grouped(result.bytes.length) + ' bytes';
+    duration = secondsOf(result.header);
+    document.getElementById('size').textContent = grouped(result.length) + ' bytes';
+    document.getElementById('duration').textContent = spoken(duration);
     document.getElementById('time').textContent = Math.round(totalMs) + ' ms';
-    document.getElementById('facts').hidden = false;
-    say('Made the tone: ' + grouped(result.bytes.length) + ' bytes, 6 minutes 18.95 seconds of sound.');
+    say('Made the tone.');
     offerTone(url);
-    var fields = {status: 0, length: result.bytes.length, report: result.report,
-                  runMs: result.runMs, totalMs: totalMs};
+    var fields = {status: 0, length: result.length, report: result.report, where: result.where,
+                  runMs: result.runMs, totalMs: totalMs, offeredMs: performance.now(), seconds: duration};
     var digest = document.getElementById('sha256');
-    if (!(window.crypto && crypto.subtle)) {
-      digest.textContent = 'not computed: this browser offers SubtleCrypto only to a page ' +
-        'from a file, https or this machine';
-      finish(fields);
-      return;
-    }
     digest.textContent = 'computing…';
-    crypto.subtle.digest('SHA-256', result.bytes).then(function (sum) {
-      digest.textContent = fields.sha256 = hex(sum);
-      finish(fields);
-    }, function () {
-      digest.textContent = 'not computed: the browser refused';
+    // The Worker's answer, or the digest made here once the tone is offered.
+    var digesting = result.digest || Promise.resolve(result.bytes).then(digestOf);
+    return digesting.then(function (sum) {
+      if (sum === undefined) {
+        digest.textContent = 'not computed: this browser offers SubtleCrypto only to a page ' +
+          'from a file, https or this machine';
+      } else if (sum === null) {
+        digest.textContent = 'not computed: the browser refused';
+      } else {
+        digest.textContent = fields.sha256 = sum;
+        digest.className = 'hex';
+      }
       finish(fields);
     });
   }
 
+  // The run begins once the page has been drawn with the line that says
+  // that the tone is being made, so that on a phone of one core it does
+  // not hold back the first paint.
+  var drawn = new Promise(function (resolve) {
+    requestAnimationFrame(function () { setTimeout(resolve, 0); });
+  });
+
   function start() {
-    var begun = performance.now();
+    say('Making the tone…');
+    var compiling = Promise.resolve().then(function () {
+      return WebAssembly.compile(decode(TONEGEN_WASM));
+    }).catch(function (error) {
+      throw {loading: error.name, error: String(error)};
+    });
     // Whatever goes wrong, in the run or after it, is said in words.
-    run(decode(TONEGEN_WASM)).then(function (result) {
-      made(result, performance.now() - begun);
+    inWorker(compiling).then(function (result) {
+      result.where = 'worker';
+      return result;
+    }, function (thrown) {
+      if (!thrown || thrown.refused === undefined) throw thrown;
+      return inPage(compiling).then(function (result) {
+        result.where = 'page';
+        return result;
+      });
+    }).then(function (result) {
+      return made(result, performance.now() - begun - (result.idleMs || 0));
     }).catch(function (thrown) {
-      var error = thrown ? thrown.instantiating : undefined;
-      if (error === undefined) {
-        withdraw();
-        fail('The page failed after the run: ' + thrown + '. No tone is offered.',
-             {fault: 'page', error: String(thrown)});
-      } else if (error instanceof RangeError) {
-        fail('This browser could not give the page the 18 MiB of memory that making the tone ' +
-             'needs: close other tabs and reload.', {fault: 'memory', error: String(error)});
+      withdraw();
+      var loading = thrown ? thrown.loading : undefined;
+      if (thrown && thrown.stopped !== undefined) {
+        fail('The program\'s Worker stopped: ' + thrown.stopped + '. No tone is offered.',
+             {fault: 'worker', error: thrown.stopped});
+      } else if (loading === 'RangeError') {
+        fail('This browser could not give the page the memory that making the tone needs: ' +
+             'close other tabs and reload.', {fault: 'memory', error: thrown.error});
+      } else if (loading !== undefined) {
+        fail('The browser could not load the program: ' + thrown.error + '.', {fault: 'load', error: thrown.error});
       } else {
-        fail('The browser could not load the program: ' + error + '.', {fault: 'load', error: String(error)});
+        var error = thrown && thrown.error !== undefined ? thrown.error : String(thrown);
+        fail('The page failed after the run: ' + error + '. No tone is offered.',
+             {fault: 'page', error: error});
       }
     });
   }
@@ -188,7 +388,7 @@
   // that seeks there.
   var tracks = Array.prototype.slice.call(document.querySelectorAll('.track'));
   function seconds() {
-    return isFinite(player.duration) ? player.duration : DURATION;
+    return isFinite(player.duration) ? player.duration : duration;
   }
   function place() {
     var t = player.currentTime;
@@ -200,7 +400,7 @@
     });
   }
   function seek(t) {
-    if (!player.src) return;
+    if (!offered) return;
     player.currentTime = Math.max(0, Math.min(t, seconds()));
     place();
   }
@@ -208,6 +408,22 @@
     place();
     if (!player.paused) requestAnimationFrame(follow);
   }
+  // The controls come once the player knows the tone's length, and are
+  // shown once the browser has laid them out, which takes it a frame or
+  // two: so that nothing in them moves in sight.
+  player.addEventListener('loadedmetadata', function () {
+    player.controls = true;
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () { player.className = 'shown'; });
+    });
+  });
+  // A player that cannot load the tone (a server's policy may forbid it
+  // to play from the page's memory) leaves the download, and says so.
+  player.addEventListener('error', function () {
+    if (!offered) return;
+    say('Made the tone, but the player could not load it: the download below holds it.');
+    outcome.playerError = true;
+  });
   player.addEventListener('play', follow);
   player.addEventListener('timeupdate', place);
   player.addEventListener('seeked', place);
@@ -229,7 +445,5 @@
     });
   });
 
-  say('Making the tone…');
-  // Once the line has been drawn: the run holds the page for a moment.
-  requestAnimationFrame(function () { setTimeout(start, 0); });
+  start();
 })();

@@ -10,7 +10,7 @@ import path from 'node:path';
 import http from 'node:http';
 import puppeteer from 'puppeteer-core';
 
-export const KINDS = {
+const KINDS = {
   chromium: {setting: 'TONEGEN_CHROMIUM', names: ['chromium', 'chromium-browser']},
   firefox: {setting: 'TONEGEN_FIREFOX', names: ['firefox-esr', 'firefox']},
 };
@@ -95,19 +95,24 @@ export async function launch(kind, executablePath,
   };
 }
 
-// A static server of `folder` on 127.0.0.1 at a free port.
-export async function serve(folder) {
+// A static server of `folder` on 127.0.0.1 at a free port. The files that
+// `late` names are sent that many milliseconds late; those that `missing`
+// names are not found; `headers` go with every file.
+export async function serve(folder, {late = {}, missing = [], headers = {}} = {}) {
   const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
                  '.png': 'image/png', '.txt': 'text/plain; charset=utf-8'};
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(folder, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory() ||
+        missing.includes(path.basename(file))) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(response);
+    setTimeout(() => {
+      response.writeHead(200, {...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+      fs.createReadStream(file).pipe(response);
+    }, late[path.basename(file)] || 0);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};

@@ -2,15 +2,20 @@
 // The page in a real browser: page-test.mjs BROWSER SITE SHA256_FILE SHOTS
 //
 // BROWSER is chromium or firefox. The page from SITE, opened from file://
-// and from a server on 127.0.0.1, must make the whole tone with status 0
-// and the SHA-256 that SHA256_FILE holds; the browser's own WAVE reader
-// must read its length, and play it; the download link, followed from the
-// keyboard, must give the same bytes as tone.wav; the playhead must follow
-// the playback, and a click or a key on a picture seek it; and no request
-// may leave the page's folder or host. Without WebAssembly, without
-// JavaScript, short of memory and after a failed run, the page must say so
-// and offer no tone. Screenshots at a desktop's and a phone's width go to
-// the folder SHOTS and must not be blank.
+// and from a server on 127.0.0.1, must make the whole tone in a Worker
+// with status 0 and the SHA-256 that SHA256_FILE holds, with nothing on
+// the page moving meanwhile; the browser's own WAVE reader must read its
+// length, and play it; the download link, followed from the keyboard,
+// must give the same bytes as tone.wav; the playhead must follow the
+// playback, and a click or a key on a picture seek it; and no request may
+// leave the page's folder or host. While the tone is made the page must
+// answer keys, and hold its main thread for no long task, in Chromium
+// slowed 4 times. Where no Worker starts, it must make the tone itself.
+// Without WebAssembly, without JavaScript, short of memory, after a failed
+// run and with a Worker that dies, the page must say so and offer no tone;
+// with its scripts late it must say that it is loading, and with one
+// missing, which. Screenshots at a desktop's and a phone's width go to the
+// folder SHOTS and must not be blank.
 //
 // Where the browser is missing it exits 3, and says nothing: web-test
 // then names it as a tool the test needs.
@@ -74,39 +79,130 @@ async function until(page, predicate, arg, ms = 5000) {
   }
 }
 
-// The status line's texts from the first the page's script gave it on.
-async function recordSayings(page) {
+// What the page does as it loads, recorded from its start: the status
+// line's texts from the first the page's script gave it on (the page's
+// own first line, "Loading the page…", left out); the layout
+// shifts and the main thread's long tasks, where the browser reports them;
+// how late each key reached the page; and where the pictures and the
+// footer stood at the first frame after the page was parsed.
+async function watch(page) {
   await page.evaluateOnNewDocument(() => {
-    window.tonegenSaid = [];
-    document.addEventListener('DOMContentLoaded', () => {
+    const seen = window.tonegenSeen = {said: [], shifts: [], longTasks: [], keys: [], types: []};
+    const observe = (type, record) => {
+      if (!(PerformanceObserver.supportedEntryTypes || []).includes(type)) return;
+      seen.types.push(type);
+      new PerformanceObserver((list) => list.getEntries().forEach((entry) => record(entry)))
+        .observe({type, buffered: true});
+    };
+    observe('layout-shift', (entry) => seen.shifts.push({at: entry.startTime, value: entry.value}));
+    observe('longtask', (entry) => seen.longTasks.push({at: entry.startTime, ms: entry.duration}));
+    addEventListener('keydown', (event) =>
+      seen.keys.push({at: event.timeStamp, late: performance.now() - event.timeStamp}), true);
+    seen.places = () => ['#sonogram-track', '#waveform-track', 'footer'].map((selector) =>
+      Math.round(document.querySelector(selector).getBoundingClientRect().top + scrollY));
+    // The line is watched from when it is parsed, before any script runs.
+    const lineWatch = new MutationObserver(() => {
       const line = document.getElementById('status');
-      window.tonegenSaid.push(line.textContent);
-      new MutationObserver(() => window.tonegenSaid.push(line.textContent))
-        .observe(line, {childList: true, characterData: true, subtree: true});
+      if (!line) return;
+      lineWatch.disconnect();
+      const say = () => { if (line.textContent !== 'Loading the page…') seen.said.push(line.textContent); };
+      say();
+      new MutationObserver(say).observe(line, {childList: true, characterData: true, subtree: true});
     });
+    lineWatch.observe(document, {childList: true, subtree: true});
+    // The places at the first frame once the footer is parsed.
+    const footerWatch = new MutationObserver(() => {
+      if (!document.querySelector('footer')) return;
+      footerWatch.disconnect();
+      requestAnimationFrame(() => { seen.firstPlaces = seen.places(); });
+    });
+    footerWatch.observe(document, {childList: true, subtree: true});
   });
+}
+
+// Nothing moved from the first paint to the tone offered and its player
+// shown: no layout shift where the browser reports them, and the pictures
+// and the footer where they first stood.
+async function theStillness(page, what) {
+  await until(page, () => document.getElementById('player').controls);
+  await sleep(300);
+  const still = await page.evaluate(() => {
+    const seen = window.tonegenSeen;
+    return {shift: seen.shifts.reduce((sum, s) => sum + s.value, 0),
+            observed: seen.types.includes('layout-shift'), first: seen.firstPlaces, last: seen.places()};
+  });
+  check(`${what}: no layout shift until the tone is offered and its player shown` +
+        `${still.observed ? '' : ' (the pictures and the footer where they first stood)'}`,
+    still.shift === 0 && JSON.stringify(still.first) === JSON.stringify(still.last), JSON.stringify(still));
 }
 
 async function theTone(page, where) {
   const result = await outcomeOf(page);
-  const said = await page.evaluate(() => window.tonegenSaid);
-  check(`${where}: "Making the tone…" while it works, then what it made`,
-    said[0] === 'Making the tone…' && /^Made the tone: 16,711,724 bytes/.test(said[said.length - 1]),
-    JSON.stringify(said));
-  check(`${where}: status 0`, result.status === 0, `status ${result.status} ${result.fault || ''} ${result.error || ''}`);
+  const said = await page.evaluate(() => window.tonegenSeen.said);
+  check(`${where}: "Making the tone…" while it works, then "Made the tone.", never a missing file`,
+    said[0] === 'Making the tone…' && said[said.length - 1] === 'Made the tone.' &&
+    !said.some((line) => /did not load/.test(line)), JSON.stringify(said));
+  check(`${where}: status 0, the run in a Worker`, result.status === 0 && result.where === 'worker',
+    `status ${result.status} ${result.fault || ''} ${result.error || ''}, run in the ${result.where}`);
   check(`${where}: ${FILE_LENGTH} bytes`, result.length === FILE_LENGTH, `${result.length}`);
   check(`${where}: SHA-256 by SubtleCrypto`, result.sha256 === expectedSha, result.sha256);
   const shown = await page.evaluate(() => ({
-    status: document.getElementById('status').textContent,
     size: document.getElementById('size').textContent,
+    duration: document.getElementById('duration').textContent,
     sha: document.getElementById('sha256').textContent,
     time: document.getElementById('time').textContent,
-    factsShown: !document.getElementById('facts').hidden,
+    factsShown: getComputedStyle(document.getElementById('facts')).visibility === 'visible',
   }));
-  check(`${where}: size, digest and time shown`,
-    shown.factsShown && shown.size === '16,711,724 bytes' && shown.sha === expectedSha &&
-    /^\d+ ms$/.test(shown.time), JSON.stringify(shown));
+  check(`${where}: size, length, digest and time shown`,
+    shown.factsShown && shown.size === '16,711,724 bytes' && shown.duration === '6 minutes 18.95 seconds' &&
+    shown.sha === expectedSha && /^\d+ ms$/.test(shown.time), JSON.stringify(shown));
+  const noscript = await page.evaluate(() => ({
+    height: document.querySelector('noscript').getBoundingClientRect().height,
+    line: !!document.getElementById('no-script'),
+  }));
+  check(`${where}: with JavaScript on, the noscript line takes no room`, noscript.height === 0 && !noscript.line,
+    JSON.stringify(noscript));
+  await theStillness(page, where);
+  if (kind === 'chromium') {
+    const named = await page.accessibility.snapshot({root: await page.$('#player'), interestingOnly: false});
+    check(`${where}: the player, shown, has a name for assistive technology`, !!named?.name,
+      JSON.stringify({role: named?.role, name: named?.name}));
+  }
   return result;
+}
+
+// While the tone is made, from the run's start to the digest, the page
+// answers: keys pressed all along reach it within 100 ms, and, where the
+// browser reports them, no task holds its main thread for more than 50 ms.
+// Chromium's processor is slowed 4 times.
+async function theRunAside(context, url) {
+  const page = await context.newPage();
+  await watch(page);
+  if (kind === 'chromium') {
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setCPUThrottlingRate', {rate: 4});
+  }
+  const loading = page.goto(url);
+  while (!(await page.evaluate(() => window.tonegen?.done).catch(() => false))) {
+    await page.keyboard.press('Shift').catch(() => {});
+  }
+  await loading;
+  const seen = await page.evaluate(() => {
+    const {runFrom, doneMs, where, status} = window.tonegen;
+    const during = (at) => at >= runFrom && at <= doneMs;
+    return {where, status, ms: Math.round(doneMs - runFrom), observed: window.tonegenSeen.types.includes('longtask'),
+            keys: window.tonegenSeen.keys.filter((key) => during(key.at)).map((key) => Math.round(key.late)),
+            tasks: window.tonegenSeen.longTasks.filter((task) => task.at + task.ms >= runFrom && task.at <= doneMs)
+              .map((task) => Math.round(task.ms))};
+  });
+  await page.close();
+  const slowed = kind === 'chromium' ? ' at 4 times slower' : '';
+  check(`while the tone is made${slowed}: every key handled within 100 ms`,
+    seen.status === 0 && seen.keys.length > 0 && seen.keys.every((late) => late <= 100), JSON.stringify(seen));
+  if (seen.observed) {
+    check(`while the tone is made${slowed}: no main-thread task over 50 ms`,
+      seen.status === 0 && seen.tasks.every((ms) => ms <= 50), JSON.stringify(seen));
+  }
 }
 
 async function theAudio(page, where) {
@@ -121,13 +217,27 @@ async function theAudio(page, where) {
       return {error: String(error)};
     }
     const before = player.currentTime;
-    await new Promise((resolve) => setTimeout(resolve, 700));
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    // The playhead's place in 30 frames in a row.
+    const head = document.querySelector('#sonogram-track .playhead');
+    const places = [];
+    await new Promise((resolve) => {
+      const look = () => {
+        places.push(head.style.left);
+        if (places.length < 30) requestAnimationFrame(look); else resolve();
+      };
+      requestAnimationFrame(look);
+    });
     const after = player.currentTime;
     player.pause();
-    return {before, after};
+    return {before, after, places: new Set(places).size};
   });
   check(`${where}: currentTime advances after play()`,
     !played.error && played.after - played.before > 0.2, JSON.stringify(played));
+  // timeupdate comes four times a second or so, at most 3 times in these
+  // frames; the browser's clock moves in most frames.
+  check(`${where}: while playing, the playhead moves with the frames, not only at timeupdate`, played.places >= 8,
+    `${played.places} places in 30 frames`);
 }
 
 // Where the playhead stands, in pixels from the picture's left, and where
@@ -177,6 +287,23 @@ async function thePictures(page, where) {
       head.playhead > 0.9 && head.beside < 0.1,
       `${(head.playhead * 100).toFixed(0)}% of its column, ${(head.beside * 100).toFixed(0)}% beside`);
   });
+  // With forced colours, as a high-contrast theme sets them, the same.
+  if (kind === 'chromium') {
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
+    await sleep(200);
+    const forced = path.join(shots, `${kind}-playhead-forced.png`);
+    await page.screenshot({path: forced});
+    const seenForced = await pixels(page, forced, pictures.map((box) =>
+      ({x: box.x + plotX(30, box.width) - 10, y: box.y, width: 20, height: box.height})));
+    await session.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'none'}]});
+    await session.detach();
+    seenForced.boxed.forEach((head, i) => {
+      check(`${where}: with forced colours, the ${['sonogram', 'waveform'][i]}'s playhead drawn at 30 s`,
+        head.playhead > 0.9 && head.beside < 0.1,
+        `${(head.playhead * 100).toFixed(0)}% of its column, ${(head.beside * 100).toFixed(0)}% beside`);
+    });
+  }
   // A click on the spectrogram at 250 s.
   const box = await playheadAt(page, 'sonogram-track');
   await page.evaluate(() => document.getElementById('sonogram-track').scrollIntoView({block: 'center'}));
@@ -188,13 +315,29 @@ async function thePictures(page, where) {
   const after = await playheadAt(page, 'sonogram-track');
   check(`${where}: the playhead moves with the seek`, Math.abs(after.x - plotX(clicked, after.width)) <= 2,
     `${after.x.toFixed(1)} px`);
-  // By keyboard: Home, then three steps right.
+  // By keyboard, on the waveform: each key and the time it seeks to, the
+  // slider's value and text then; the page never scrolls.
   await page.focus('#waveform-track');
-  await page.keyboard.press('Home');
-  for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
-  await until(page, () => Math.abs(document.getElementById('player').currentTime - 15) < 0.5, null, 3000);
-  const keyed = await page.evaluate(() => document.getElementById('player').currentTime);
-  check(`${where}: Home and three arrow keys on the waveform seek to 15 s`, Math.abs(keyed - 15) < 0.5, `${keyed}`);
+  const scrolled = await page.evaluate(() => scrollY);
+  const keys = [['Home', 0, '0:00'], ['ArrowRight', 5, '0:05'], ['ArrowRight', 10, '0:10'], ['ArrowRight', 15, '0:15'],
+    ['ArrowUp', 20, '0:20'], ['ArrowDown', 15, '0:15'], ['PageUp', 45, '0:45'], ['PageDown', 15, '0:15'],
+    ['ArrowLeft', 10, '0:10'], ['End', 378.95, '6:18']];
+  const missed = [];
+  for (const [key, t, text] of keys) {
+    await page.keyboard.press(key);
+    await until(page, (t) => Math.abs(document.getElementById('player').currentTime - t) < 0.1, t, 3000);
+    const at = await page.evaluate(() => {
+      const track = document.getElementById('waveform-track');
+      return {t: document.getElementById('player').currentTime, now: track.getAttribute('aria-valuenow'),
+              max: track.getAttribute('aria-valuemax'), text: track.getAttribute('aria-valuetext'), y: scrollY};
+    });
+    if (Math.abs(at.t - t) >= 0.1 || at.now !== String(Math.floor(t)) || at.text !== text || at.y !== scrolled) {
+      missed.push(`${key}: ${JSON.stringify(at)}`);
+    }
+    if (key === 'End' && at.now !== at.max) missed.push(`End: aria-valuenow ${at.now}, aria-valuemax ${at.max}`);
+  }
+  check(`${where}: the keys on the waveform seek, the slider tells it, the page stays`, missed.length === 0,
+    missed.join('; '));
 }
 
 // Tab from the top of the page to the download link, Enter, and the file.
@@ -251,34 +394,70 @@ function theRequests(requests, where, unseen = false) {
     `${requests.length} requests; outside: ${outside.join(' ') || 'none'}`);
 }
 
-// The page with a change made before its script runs: the line it shows.
-async function faultLine(context, url, before, arg) {
+// Whether the pictures are sliders (a role, a place in the tab order) and
+// the hint to seek with them is shown: only once a tone exists.
+const sliders = () => ({
+  live: [...document.querySelectorAll('.track')].some((t) => t.getAttribute('role') === 'slider' || t.tabIndex >= 0),
+  hint: [...document.querySelectorAll('.hint')].some((h) => /Click a picture/.test(h.textContent) &&
+    h.getClientRects().length > 0 && getComputedStyle(h).visibility === 'visible'),
+});
+
+// The page with a change made before its script runs, in the page and in
+// every script it makes for a Worker: the line it shows, whether it offers
+// a tone, and whether its pictures are sliders. With `look`, what that
+// function gives in the page as well.
+async function faultLine(context, url, change, arg, look) {
   const page = await context.newPage();
-  if (before) await page.evaluateOnNewDocument(before, arg);
+  await watch(page);
+  if (change) {
+    await page.evaluateOnNewDocument((source, arg) => {
+      const change = new Function('arg', `(${source})(arg);`);
+      change(arg);
+      const OwnBlob = Blob;
+      window.Blob = class extends OwnBlob {
+        constructor(parts, options) {
+          super(options?.type === 'text/javascript'
+            ? [`(${source})(${JSON.stringify(arg)});\n`, ...parts] : parts, options);
+        }
+      };
+    }, change.toString(), arg);
+  }
   await page.goto(url);
-  const result = await outcomeOf(page);
-  const shown = await page.evaluate(() => ({
+  const result = await outcomeOf(page, 30000);
+  const shown = await page.evaluate((sliders) => ({
     status: document.getElementById('status').textContent,
     fault: document.getElementById('status').classList.contains('fault'),
-    download: !!document.getElementById('download'),
-    audio: !!document.getElementById('player').getAttribute('src'),
-  }));
+    said: window.tonegenSeen.said,
+    download: document.getElementById('download').hasAttribute('href'),
+    audio: document.getElementById('player').hasAttribute('src'),
+    sliders: new Function(`return (${sliders})();`)(),
+  }), sliders.toString());
+  const looked = look ? await page.evaluate(look) : undefined;
   await page.close();
-  return {result, shown};
+  return {result, shown, looked};
 }
 
 async function theFaults(context, url) {
   const noWasm = await faultLine(context, url, () => { delete globalThis.WebAssembly; });
-  check('without WebAssembly: its line in words, no tone',
-    noWasm.shown.fault && /no WebAssembly/.test(noWasm.shown.status) && !noWasm.shown.download,
-    noWasm.shown.status);
+  check('without WebAssembly: its line in words, no tone, the pictures no sliders',
+    noWasm.shown.fault && /^This browser has WebAssembly turned off, or lacks it/.test(noWasm.shown.status) &&
+    !noWasm.shown.download && !noWasm.shown.sliders.live && !noWasm.shown.sliders.hint,
+    JSON.stringify(noWasm.shown));
+
+  const noCompile = await faultLine(context, url, () => {
+    WebAssembly.compile = () => Promise.reject(new WebAssembly.CompileError('a CompileError for the test'));
+  });
+  check('a module that does not compile: the program could not be loaded, no tone',
+    noCompile.shown.fault && noCompile.result.fault === 'load' && !noCompile.shown.download &&
+    /^The browser could not load the program: CompileError: a CompileError for the test\.$/.test(noCompile.shown.status),
+    JSON.stringify({fault: noCompile.result.fault, status: noCompile.shown.status}));
 
   const memory = await faultLine(context, url, () => {
     WebAssembly.instantiate = () => Promise.reject(new RangeError('WebAssembly.instantiate(): Out of memory'));
   });
   check('short of memory: its line in words, no tone',
-    memory.shown.fault && /memory/.test(memory.shown.status) && !memory.shown.download && !memory.shown.audio,
-    memory.shown.status);
+    memory.shown.fault && /memory/.test(memory.shown.status) && memory.result.fault === 'memory' &&
+    !memory.shown.download && !memory.shown.audio, memory.shown.status);
 
   const noCopy = await faultLine(context, url, () => {
     URL.createObjectURL = () => { throw new RangeError('Out of memory'); };
@@ -290,23 +469,27 @@ async function theFaults(context, url) {
   // Runs that go wrong, made so by a change to the module's imports or to
   // what it exports to the page: none may offer a tone, and each says why.
   const runFaults = [
-    ['a run that ends with status 101 and a report', 'status',
+    ['a run that ends with status 101 and a report', 'status', undefined,
       /The run ended with status 101 after 16,711,724 bytes: tonegen: a report for the test\. No tone is offered/],
-    ['a run that ends with status 0 but one block short', 'short',
+    ['a run that ends with status 0 but one block short', 'short', undefined,
       /ended with status 0 after 16,711,596 bytes\. No tone is offered/],
-    ['a trap in the run', 'trap', /stopped on a fault \(RuntimeError: unreachable\).* No tone is offered/],
-    ['a stack overflow in the run, not taken for want of memory', 'overflow',
+    ['a trap in the run', 'trap', 'run', /stopped on a fault \(RuntimeError: unreachable\).* No tone is offered/],
+    ['a stack overflow in the run, not taken for want of memory', 'overflow', 'run',
       /stopped on a fault \(RangeError: Maximum call stack size exceeded\).* No tone is offered/],
+    ['a fault in the run that speaks of memory, not taken for want of it', 'bounds', 'run',
+      /stopped on a fault \(RuntimeError: memory access out of bounds\).* No tone is offered/],
   ];
-  for (const [what, how, said] of runFaults) {
-    const shown = (await faultLine(context, url, (how) => {
+  for (const [what, how, fault, said] of runFaults) {
+    const {result, shown} = await faultLine(context, url, (how) => {
       const instantiate = WebAssembly.instantiate;
       WebAssembly.instantiate = function (module, imports) {
         const exit = imports.page.exit;
         if (how === 'status') imports.page.exit = () => exit(101);
         if (how === 'trap') imports.page.exit = () => { throw new WebAssembly.RuntimeError('unreachable'); };
         if (how === 'overflow') imports.page.exit = () => { throw new RangeError('Maximum call stack size exceeded'); };
-        return instantiate.call(this, module, imports).then(({module, instance}) => {
+        if (how === 'bounds') imports.page.exit = () => { throw new WebAssembly.RuntimeError('memory access out of bounds'); };
+        return instantiate.call(this, module, imports).then((made) => {
+          const instance = made.instance || made;
           const e = {...instance.exports};
           if (how === 'short') e.output_length = () => instance.exports.output_length() - 128;
           if (how === 'status') {
@@ -317,12 +500,100 @@ async function theFaults(context, url) {
               return text.length;
             };
           }
-          return {module, instance: {exports: e}};
+          return made.instance ? {module: made.module, instance: {exports: e}} : {exports: e};
         });
       };
-    }, how)).shown;
+    }, how);
     check(`${what}: said, no download, no audio`,
-      shown.fault && said.test(shown.status) && !shown.download && !shown.audio, shown.status);
+      shown.fault && said.test(shown.status) && result.fault === fault && !shown.download && !shown.audio,
+      `${shown.status} (fault ${result.fault})`);
+  }
+
+  // After the tone is offered: a digest that throws is a failure of the
+  // page, which withdraws the offer and revokes the tone's address; one
+  // that takes half a second holds the outcome open until it is in; one
+  // that the browser does not offer is said in words, which break between
+  // words.
+  const record = () => {
+    if (typeof window !== 'object') return;
+    const urls = window.tonegenURLs = {made: [], revoked: []};
+    const create = URL.createObjectURL, revoke = URL.revokeObjectURL;
+    URL.createObjectURL = (blob) => {
+      const url = create(blob);
+      if (blob.type === 'audio/wav') urls.made.push(url);
+      return url;
+    };
+    URL.revokeObjectURL = (url) => { urls.revoked.push(url); return revoke(url); };
+  };
+  const thrown = await faultLine(context, url, (record) => {
+    new Function(`(${record})();`)();
+    crypto.subtle.digest = () => { throw new Error('a digest that throws for the test'); };
+  }, record.toString(), async () => {
+    const made = window.tonegenURLs.made[0];
+    const fetched = await fetch(made).then(() => 'fetched', () => 'refused');
+    return {made: !!made, revoked: window.tonegenURLs.revoked.includes(made), fetched};
+  });
+  check('a digest that throws after the offer: said, the offer withdrawn and its URL revoked',
+    thrown.shown.fault && /^The page failed after the run: Error: a digest that throws for the test\. No tone/.test(thrown.shown.status) &&
+    thrown.result.fault === 'page' && !thrown.shown.download && !thrown.shown.audio &&
+    thrown.looked.made && thrown.looked.revoked && thrown.looked.fetched === 'refused',
+    `${thrown.shown.status} ${JSON.stringify(thrown.looked)}`);
+
+  const late = await faultLine(context, url, () => {
+    const digest = crypto.subtle.digest.bind(crypto.subtle);
+    crypto.subtle.digest = (...args) => new Promise((resolve) => setTimeout(resolve, 500)).then(() => digest(...args));
+  });
+  check('a digest half a second late: the outcome done only once it is in',
+    late.result.sha256 === expectedSha && late.result.doneMs - late.result.offeredMs >= 450,
+    `${late.result.sha256}, done ${Math.round(late.result.doneMs - late.result.offeredMs)} ms after the offer`);
+
+  const unoffered = await faultLine(context, url, () => {
+    Object.defineProperty(Crypto.prototype, 'subtle', {get: () => undefined});
+  }, undefined, () => {
+    const digest = document.getElementById('sha256');
+    return {text: digest.textContent, wordBreak: getComputedStyle(digest).wordBreak};
+  });
+  check('no SubtleCrypto: the digest not computed, said whole words to a line, and the tone offered',
+    unoffered.result.status === 0 && unoffered.shown.download && /^not computed: /.test(unoffered.looked.text) &&
+    unoffered.looked.wordBreak !== 'break-all', JSON.stringify(unoffered.looked));
+
+  // A Worker that the browser refuses, at once or before its script runs:
+  // the page makes the tone itself, and says nothing of it.
+  const refusals = [
+    ['a Worker refused at once', () => {
+      if (typeof window === 'object') window.Worker = function () { throw new DOMException('refused', 'SecurityError'); };
+    }],
+    ['a Worker whose script fails before it starts', () => {
+      if (typeof window !== 'object') throw new Error('refused for the test');
+    }],
+  ];
+  for (const [what, change] of refusals) {
+    const {result, shown} = await faultLine(context, url, change);
+    check(`${what}: the tone made in the page, and nothing said of it`,
+      result.status === 0 && result.where === 'page' && shown.download && shown.audio &&
+      shown.said.join('|') === 'Making the tone…|Made the tone.',
+      JSON.stringify({status: result.status, where: result.where, said: shown.said, download: shown.download,
+                      audio: shown.audio, fault: result.fault, error: result.error}));
+  }
+  // A Worker that dies during the run, with an error or without a word:
+  // a fault in words, never a page that waits for ever.
+  const deaths = [
+    ['a Worker that dies during the run', 'error', /Worker stopped: .*died for the test.* No tone is offered/],
+    ['a Worker that ends without a word', 'silence', /Worker stopped: it gave no answer within 10 s.* No tone is offered/],
+  ];
+  for (const [what, how, said] of deaths) {
+    const {result, shown} = await faultLine(context, url, (how) => {
+      if (typeof window === 'object') return;
+      const post = self.postMessage.bind(self);
+      self.postMessage = (message) => {
+        if (!message.made) return post(message);
+        if (how === 'error') setTimeout(() => { throw new Error('the Worker died for the test'); });
+        else close();
+      };
+    }, how);
+    check(`${what}: said, no download, no audio`,
+      result.fault === 'worker' && shown.fault && said.test(shown.status) && !shown.download && !shown.audio,
+      shown.status);
   }
 
   // Chromium turns JavaScript off for the page; Firefox, for a browser of
@@ -331,16 +602,91 @@ async function theFaults(context, url) {
   const page = await (noScriptRun ? noScriptRun.browser : context).newPage();
   if (!noScriptRun) await page.setJavaScriptEnabled(false);
   await page.goto(url);
-  const noScript = await page.evaluate(() => {
+  const noScript = await page.evaluate((sliders) => {
     const line = document.getElementById('no-script');
     const status = document.getElementById('status');
     return {text: line ? line.textContent : '', shown: !!line && line.getClientRects().length > 0,
-            statusShown: status.getClientRects().length > 0};
-  }).catch((error) => ({error: String(error)}));
-  check('without JavaScript: the noscript line, and nothing else said',
-    noScript.shown && /JavaScript, which is off/.test(noScript.text) && !noScript.statusShown, JSON.stringify(noScript));
+            statusShown: status.getClientRects().length > 0, sliders: new Function(`return (${sliders})();`)()};
+  }, sliders.toString()).catch((error) => ({error: String(error)}));
+  check('without JavaScript: the noscript line, and nothing else said; the pictures no sliders',
+    noScript.shown && /JavaScript, which is off/.test(noScript.text) && !noScript.statusShown &&
+    !noScript.sliders.live && !noScript.sliders.hint, JSON.stringify(noScript));
   await page.close();
   await noScriptRun?.close();
+}
+
+// From a server that is slow or has lost a file: the first line says that
+// the page is loading, and no more, until its scripts have run; a script
+// whose load failed is named.
+async function theLoading(context, site) {
+  const slow = await serve(site, {late: {'page.js': 2500, 'tonegen-wasm.js': 2500}});
+  try {
+    const page = await context.newPage();
+    await watch(page);
+    const loading = page.goto(slow.url);
+    await sleep(1500);
+    const meanwhile = await page.evaluate((sliders) => {
+      const line = document.getElementById('status');
+      return {text: line.textContent, fault: line.classList.contains('fault'),
+              sliders: new Function(`return (${sliders})();`)()};
+    }, sliders.toString());
+    await loading;
+    const result = await outcomeOf(page);
+    const said = await page.evaluate(() => window.tonegenSeen.said);
+    await page.close();
+    check('scripts 2.5 s late: "Loading the page…" meanwhile, then the tone, never a missing file',
+      meanwhile.text === 'Loading the page…' && !meanwhile.fault && result.status === 0 &&
+      !said.some((line) => /did not load/.test(line)), JSON.stringify({meanwhile, said}));
+    check('scripts 2.5 s late: meanwhile, the pictures no sliders and no hint to seek',
+      !meanwhile.sliders.live && !meanwhile.sliders.hint, JSON.stringify(meanwhile.sliders));
+  } finally {
+    slow.close();
+  }
+  const lost = [
+    ['page.js', /^The page's script, page\.js, did not load: it must be in the folder of this page\.$/],
+    ['tonegen-wasm.js', /^The program, tonegen-wasm\.js, did not load: it must be in the folder of this page\.$/],
+  ];
+  for (const [name, said] of lost) {
+    const server = await serve(site, {missing: [name]});
+    try {
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await until(page, () => document.getElementById('status').classList.contains('fault'));
+      const shown = await page.evaluate(() => ({
+        status: document.getElementById('status').textContent,
+        fault: document.getElementById('status').classList.contains('fault'),
+        outcome: window.tonegen ? window.tonegen.fault : null,
+      }));
+      await page.close();
+      check(`without ${name}: its load's failure said`, shown.fault && said.test(shown.status) &&
+        shown.outcome === (name === 'page.js' ? null : 'no-module'), JSON.stringify(shown));
+    } finally {
+      server.close();
+    }
+  }
+  // A server whose policy lets the page run and keep the tone, but not
+  // play it from the page's memory: the player's failure said, and the
+  // download offered.
+  const strict = await serve(site, {headers: {'Content-Security-Policy':
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src blob:; img-src 'self' data:"}});
+  try {
+    const page = await context.newPage();
+    await page.goto(strict.url);
+    const result = await outcomeOf(page);
+    await until(page, () => window.tonegen.playerError);
+    const shown = await page.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      download: document.getElementById('download').hasAttribute('href'),
+      visible: getComputedStyle(document.getElementById('download')).visibility === 'visible',
+    }));
+    await page.close();
+    check('a policy that keeps the player from the tone: said, and the download offered',
+      result.status === 0 && shown.download && shown.visible &&
+      shown.status === 'Made the tone, but the player could not load it: the download below holds it.',
+      JSON.stringify(shown));
+  } finally {
+    strict.close();
+  }
 }
 
 // Reads a PNG (taken at a scale of 1) in the page and tells, for each box
@@ -406,6 +752,7 @@ async function theScreenshots(page, url) {
     await outcomeOf(page);
     await page.evaluate(() => document.getElementById('player').pause());
     await sleep(300);
+    await theStillness(page, `at ${width} px wide`);
     const png = path.join(shots, `${kind}-${name}.png`);
     await page.screenshot({path: png, fullPage: true});
     const parts = ['main', '#status', '#download', '#sonogram-track img', '#waveform-track img'];
@@ -421,6 +768,41 @@ async function theScreenshots(page, url) {
       `${look.width}x${look.height}, ${whole.colours} colours, ${(whole.differing * 100).toFixed(0)}% not background; ` +
       `status ${(status.differing * 100).toFixed(0)}% ink, download ${(download.accent * 100).toFixed(0)}% accent, ` +
       `pictures ${sonogram.colours} and ${waveform.colours} colours`);
+  }
+}
+
+// At a 32 px default font on a 320 px wide screen, the Download button
+// stays within its card; printed, its word is dark on the paper.
+async function theNarrowAndPrinted(context, url) {
+  const big = kind === 'firefox'
+    ? await launch(kind, executable, {firefoxPrefs: {'font.size.variable.x-western': 32}}) : null;
+  const page = await (big ? big.browser : context).newPage();
+  try {
+    await page.setViewport({width: 320, height: 640});
+    if (!big) await (await page.createCDPSession()).send('Page.setFontSizes', {fontSizes: {standard: 32}});
+    await page.goto(url);
+    await outcomeOf(page);
+    const fit = await page.evaluate(() => {
+      const card = document.querySelector('.run'), style = getComputedStyle(card);
+      const box = card.getBoundingClientRect(), button = document.getElementById('download').getBoundingClientRect();
+      return {font: getComputedStyle(document.body).fontSize, button: [Math.round(button.left), Math.round(button.right)],
+              room: [Math.round(box.left + parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft)),
+                     Math.round(box.right - parseFloat(style.borderRightWidth) - parseFloat(style.paddingRight))]};
+    });
+    check('at a 32 px font, 320 px wide: the Download button within its card',
+      fit.font === '32px' && fit.button[0] >= fit.room[0] && fit.button[1] <= fit.room[1], JSON.stringify(fit));
+    if (kind === 'chromium') {
+      await page.emulateMediaType('print');
+      const printed = await page.evaluate(() => {
+        const style = getComputedStyle(document.getElementById('download'));
+        return {color: style.color, background: style.backgroundColor};
+      });
+      const [r, g, b] = printed.color.match(/\d+/g).map(Number);
+      check('printed, the Download button\'s word is dark', r + g + b < 200, JSON.stringify(printed));
+    }
+  } finally {
+    await page.close();
+    await big?.close();
   }
 }
 
@@ -442,7 +824,7 @@ try {
     const requests = [];
     const page = await guardedPage(context, base, requests);
     await page.setViewport({width: 1280, height: 900});
-    await recordSayings(page);
+    await watch(page);
     await page.goto(url);
     const result = await theTone(page, where);
     console.log(`${kind}: ${where}: made in ${result.totalMs?.toFixed(1)} ms, the run ${result.runMs?.toFixed(1)} ms`);
@@ -462,7 +844,11 @@ try {
     theRequests(requests, where, unseen);
     if (where === 'file://') {
       await theScreenshots(page, url);
+      await theRunAside(context, url);
+      await theNarrowAndPrinted(context, url);
       await theFaults(context, url);
+    } else {
+      await theLoading(context, site);
     }
     await page.close();
   }

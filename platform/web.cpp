@@ -39,6 +39,10 @@ extern "C" __attribute__((export_name("output"))) const unsigned char* PageOutpu
 extern "C" __attribute__((export_name("output_length"))) std::size_t PageOutputLength() {
   return OutputTaken;
 }
+// The length of the whole file, which a complete run leaves in the buffer.
+extern "C" __attribute__((export_name("file_length"))) std::size_t PageFileLength() {
+  return FileLength;
+}
 extern "C" __attribute__((export_name("report"))) const char* PageReport() { return Report; }
 extern "C" __attribute__((export_name("report_length"))) std::size_t PageReportLength() {
   return ReportTaken;
@@ -50,9 +54,7 @@ OsWriteOutcome OsWriteStdout(const unsigned char* bytes, std::size_t count) {
   const std::size_t room = FileLength - OutputTaken;
   if (room == 0) return {0, ShortWriteError};
   const std::size_t taken = count < room ? count : room;
-  // One copy, not a loop of bytes: the compiler cannot make the loop a
-  // copy, since `bytes` might overlap the buffer, and the loop was nearly
-  // half the run's time.
+  // The hand-over copied at once: with bulk memory, one instruction.
   std::memcpy(Output + OutputTaken, bytes, taken);
   OutputTaken += taken;
   return {taken, 0};
