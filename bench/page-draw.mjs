@@ -11,14 +11,14 @@
 // a pixel read back, which waits for the drawing to be done; Firefox's
 // clock counts whole milliseconds, so each figure is a batch of 10 draws
 // divided by 10, and the median is over BATCHES (15) batches. Needs the
-// npm packages of tests/web (npm ci --prefix tests/web). Every browser
+// npm packages of harness/ (npm ci --prefix harness). Every browser
 // run is bounded by a timeout.
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {findBrowser, launch, serve} from '../tests/web/browsers.mjs';
+import {findBrowser, launch, serve} from '../harness/browsers.mjs';
 
 const [tonegenArg, batchesArg] = process.argv.slice(2);
 const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');

@@ -19,7 +19,7 @@
 // optimizing one (Ion) alone.
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {findBrowser, launch, outcomeOf} from '../tests/web/browsers.mjs';
+import {findBrowser, launch, outcomeOf} from '../harness/browsers.mjs';
 
 const [siteArg, loadsArg, freshArg, variantsArg] = process.argv.slice(2);
 const url = pathToFileURL(path.join(path.resolve(siteArg), 'index.html')).href;

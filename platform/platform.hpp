@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the program needs of the operating system, and nothing more. One
 // source file per system implements these calls, platform/<system>.cpp
-// (posix, win32, dos, browser), and the build picks it. No system header is
+// (posix, win32, dos, web), and the build picks it. No system header is
 // included here, so the rest of the program cannot reach past it.
 //
 // Two headers of the system's own complete it. os_limits.hpp says what the

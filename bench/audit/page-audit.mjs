@@ -13,7 +13,7 @@ import path from 'node:path';
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import desktop from 'lighthouse/core/config/desktop-config.js';
-import {serve} from '../../tests/web/browsers.mjs';
+import {serve} from '../../harness/browsers.mjs';
 
 const [siteArg, chromium, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg || 5);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // TONEGEN.COM's start on every processor DOS runs on, without the
-// hardware: the real program in the emulator of tools/dos_emulator.cpp with each
-// class's FLAGS, and its start as an 8086 decodes it (objdump -m i8086).
+// hardware: the real program in the emulator of harness/dos_emulator.cpp
+// with each class's FLAGS, and its start as an 8086 decodes it (objdump -m i8086).
 // The check ends at DosStartChecked, the first instruction past it, which
 // the linked program's symbols give.
 #include <gtest/gtest.h>

@@ -24,7 +24,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {findBrowser, launch, outcomeOf, proxyCatcher, serve} from './browsers.mjs';
+import {findBrowser, launch, outcomeOf, proxyCatcher, serve} from '../../harness/browsers.mjs';
 
 const [kind, siteArg, shaFile, shotsArg] = process.argv.slice(2);
 const site = path.resolve(siteArg);

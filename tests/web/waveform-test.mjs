@@ -26,7 +26,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {findBrowser, launch, serve} from './browsers.mjs';
+import {findBrowser, launch, serve} from '../../harness/browsers.mjs';
 
 const [kind, tonegen, shotsArg] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The machine's memory, its DOS calls and its count of instructions.
-#include "tools/dos_machine.hpp"
+#include "harness/dos_machine.hpp"
 
 #include <array>
 #include <cstdio>
 #include <iostream>
 
-#include "tools/processor_class.hpp"
+#include "harness/processor_class.hpp"
 
 std::uint16_t Read16(uc_engine* uc, int reg) {
   std::uint32_t value = 0;

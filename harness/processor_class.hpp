@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/dos_machine.hpp"
+#include "harness/dos_machine.hpp"
 
 // The class that `name` (8086, 286, 386, v86) names; false for no class.
 bool ProcessorNamed(const std::string& name, Processor& named);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The older processors of the program's check, emulated on a 386.
-#include "tools/processor_class.hpp"
+#include "harness/processor_class.hpp"
 
 #include <array>
 #include <cstdio>

@@ -59,8 +59,8 @@
 #include <system_error>
 #include <vector>
 
-#include "tools/dos_machine.hpp"
-#include "tools/processor_class.hpp"
+#include "harness/dos_machine.hpp"
+#include "harness/processor_class.hpp"
 
 namespace {
 
