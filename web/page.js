@@ -596,6 +596,11 @@
         keys: waveTrack, height: 'auto', seek: seek,
         time: function () { return player.currentTime; },
         playing: function () { return !player.paused; },
+        // The canvas shows it; the track's own line holds it too, unseen.
+        pointer: function (at) {
+          waveTrack.querySelector('.under').textContent = at
+            ? TonegenMoment.format(at.time) + ' sample ' + at.sample + ' byte ' + at.byte : '';
+        },
         failed: refused,
       });
       if (!wave) return refused();
