@@ -593,7 +593,7 @@
       waveTrack.classList.add('drawn');
       wave = TonegenWaveform.create(box, {
         bytes: new Uint8Array(bytes.buffer || bytes, bytes.byteOffset || 0, bytes.byteLength), rate: 44100,
-        keys: waveTrack, height: 'auto', seek: seek,
+        keys: waveTrack, height: 'var(--wave-height, auto)', seek: seek,
         time: function () { return player.currentTime; },
         playing: function () { return !player.paused; },
         // The canvas shows it; the track's own line holds it too, unseen.

@@ -987,6 +987,61 @@ async function theScreenshots(page, url) {
   }
 }
 
+// The page at a desktop's and a phone's width, light and dark, with the
+// waveform at the whole tone and at the closest zoom: each screenshot goes
+// to SHOTS, and the waveform must be drawn on the scheme's paper, the page
+// too. Firefox's WebDriver BiDi cannot emulate a dark scheme: a second
+// Firefox starts with its content set dark.
+async function theSchemes(context, url) {
+  const dark = kind === 'firefox'
+    ? await launch(kind, executable, {firefoxPrefs: {'layout.css.prefers-color-scheme.content-override': 0}}) : null;
+  try {
+    for (const scheme of ['light', 'dark']) {
+      for (const [name, width, height] of [['desktop', 1280, 900], ['phone', 390, 844]]) {
+        const page = await (scheme === 'dark' && dark ? dark.browser : context).newPage();
+        await page.setViewport({width, height});
+        if (kind === 'chromium') await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
+        await page.goto(url);
+        await outcomeOf(page);
+        await wavePlot(page);
+        await page.evaluate(() => document.getElementById('waveform-track').scrollIntoView({block: 'center'}));
+        for (const zoom of ['whole', 'closest']) {
+          // The closest zoom at a wrap of the sawtooth, 1.5 s in.
+          if (zoom === 'closest') await page.evaluate(() => window.tonegen.wave?.view(66150, 1));
+          await sleep(150);
+          const look = await page.evaluate(() => {
+            const c = window.tonegen.wave?.canvas;
+            if (!c) return null;
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const paper = d.slice(0, 3), colours = new Set();
+            let differing = 0;
+            for (let i = 0; i < d.length; i += 4) {
+              colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+              if (Math.abs(d[i] - paper[0]) + Math.abs(d[i + 1] - paper[1]) + Math.abs(d[i + 2] - paper[2]) > 60) differing++;
+            }
+            const body = getComputedStyle(document.body).backgroundColor.match(/\d+/g).slice(0, 3).map(Number);
+            return {paper: [...paper], body, colours: colours.size, differing: differing / (d.length / 4),
+                    span: window.tonegen.wave.view().span, labels: window.tonegen.wave.labels.slice(0, 3),
+                    scrolls: document.documentElement.scrollWidth > window.innerWidth};
+          });
+          const png = path.join(shots, `${kind}-${name}-${scheme}-${zoom}.png`);
+          await page.screenshot({path: png});
+          const lightness = (c) => c.reduce((a, b) => a + b) / 3;
+          check(`screenshot ${png}: the waveform drawn at the ${zoom} tone on ${scheme} paper, no sideways scroll`,
+            look && look.colours > 3 && look.differing > 0.005 && !look.scrolls &&
+            (zoom === 'whole' ? look.span === 16711680 : look.span < 200) &&
+            (scheme === 'dark' ? lightness(look.paper) < 80 && lightness(look.body) < 80
+              : lightness(look.paper) > 200 && lightness(look.body) > 200),
+            JSON.stringify(look));
+        }
+        await page.close();
+      }
+    }
+  } finally {
+    await dark?.close();
+  }
+}
+
 // At a 32 px default font on a 320 px wide screen, the Download button
 // stays within its card; printed, its word is dark on the paper.
 async function theNarrowAndPrinted(context, url) {
@@ -1061,6 +1116,7 @@ try {
     if (where === 'file://') {
       await theScreenshots(page, url);
       await theMoments(context, url);
+      await theSchemes(context, url);
       await theRunAside(context, url);
       await theNarrowAndPrinted(context, url);
       await theFaults(context, url);
