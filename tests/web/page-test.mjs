@@ -970,8 +970,11 @@ async function theScreenshots(page, url) {
     await theStillness(page, `at ${width} px wide`);
     const png = path.join(shots, `${kind}-${name}.png`);
     await page.screenshot({path: png, fullPage: true});
-    await wavePlot(page);
-    const parts = ['main', '#status', '#download', '#sonogram-track img', '#waveform-track canvas'];
+    // The waveform's canvas, or its picture where the browser refused it
+    // (which the pictures' checks fail).
+    const drawn = await wavePlot(page);
+    const parts = ['main', '#status', '#download', '#sonogram-track img',
+      drawn ? '#waveform-track canvas' : '#waveform-track img'];
     const look = await pixels(page, png, await boxesOf(page, parts));
     const [whole, status, download, sonogram, waveform] = look.boxed;
     const scrolls = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
