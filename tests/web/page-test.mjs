@@ -15,7 +15,15 @@
 // run and with a Worker that dies, the page must say so and offer no tone;
 // with its scripts late it must say that it is loading, and with one
 // missing, which. Screenshots at a desktop's and a phone's width go to the
-// folder SHOTS and must not be blank.
+// folder SHOTS and must not be blank. The waveform must be drawn on a
+// canvas in place of its picture, which stays where the canvas is refused.
+// After a seek the readout must say m:ss.ss; Space, on the page and on a
+// picture, must play and pause without scrolling; both pictures must tell
+// the time under the pointer; a drag across the spectrogram must seek as
+// it goes; #t= must open at its time; "Link to this moment" must copy the
+// address with the time; the media session must have its metadata and
+// handlers. Light and dark screenshots, the waveform whole and at the
+// closest zoom, go to SHOTS too.
 //
 // Where the browser is missing it exits 3, and says nothing: web-test
 // then names it as a tool the test needs.
@@ -552,6 +560,28 @@ async function theMoments(context, url) {
   }
   check('#t=95 and #t=1:35 open at 95 s, #t=abc at 0, #t=9999 at the end, with no fault', missed.length === 0,
     missed.join('; '));
+
+  // A browser that refuses the canvas a 2D context: the waveform's
+  // picture stays, with its playhead, and the tone is offered as ever.
+  const refused = await context.newPage();
+  const refusedErrors = [];
+  refused.on('pageerror', (error) => refusedErrors.push(String(error)));
+  await refused.evaluateOnNewDocument(() => {
+    if (typeof HTMLCanvasElement === 'function') HTMLCanvasElement.prototype.getContext = () => null;
+  });
+  await refused.goto(url);
+  const refusedResult = await outcomeOf(refused);
+  await until(refused, () => window.tonegen.waveform);
+  const kept = await refused.evaluate(() => ({
+    waveform: window.tonegen.waveform, said: document.getElementById('status').textContent,
+    picture: document.querySelector('#waveform-track img').getClientRects().length,
+    head: getComputedStyle(document.querySelector('#waveform-track .playhead')).display,
+    canvas: !!document.querySelector('#waveform-track canvas')}));
+  await refused.close();
+  check('a canvas refused: the waveform\'s picture and playhead stay, the tone offered, no error',
+    refusedResult.status === 0 && kept.waveform === 'picture' && kept.picture === 1 && kept.head !== 'none' &&
+    !kept.canvas && kept.said === 'Made the tone.' && refusedErrors.length === 0,
+    JSON.stringify({kept, errors: refusedErrors}));
   check('no script error through all of this', errors.length === 0, errors.join('; '));
 }
 
