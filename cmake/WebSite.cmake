@@ -45,6 +45,8 @@ set(tonegen_site ${CMAKE_BINARY_DIR}/site)
 set(tonegen_site_sources
   index.html web/index.html
   style.css web/style.css
+  moment.js web/moment.js
+  waveform.js web/waveform.js
   page.js web/page.js
   tonegen-wasm.js $<TARGET_FILE:tonegen>
   sonogram.png docs/sonogram.png

@@ -7,14 +7,33 @@ empties SITE, so that no file of an earlier build lingers, and writes each
 NAME from its SOURCE: index.html with its version filled in;
 tonegen-wasm.js, the WebAssembly module as a script that sets TONEGEN_WASM
 to it in base64, so that the page loads it from file:// too, where a
-browser fetches nothing; every other file as it is. Every file is written
+browser fetches nothing; the scripts and the style sheet without their
+comments and indentation, which are for the reader of the tree and would
+be a quarter of what the page loads (the licence line stays); every other
+file as it is. Every file is written
 from its source alone, so two builds make the same bytes.
 """
 
 import argparse
 import base64
 import os
+import re
 import shutil
+
+
+# The scripts hold no template literal or string across lines, so that a
+# line is code or a comment as it stands; a comment after code stays.
+def script(data):
+    lines = (line.strip() for line in data.decode("utf-8").split("\n"))
+    kept = [line for line in lines
+            if line and (not line.startswith("//") or "SPDX-License-Identifier" in line)]
+    return ("\n".join(kept) + "\n").encode("utf-8")
+
+
+def sheet(data):
+    text = re.sub(r"/\*(?!\s*SPDX-License-Identifier).*?\*/", "", data.decode("utf-8"), flags=re.S)
+    kept = [line.strip() for line in text.split("\n") if line.strip()]
+    return ("\n".join(kept) + "\n").encode("utf-8")
 
 
 def made(name, data, version):
@@ -25,6 +44,10 @@ def made(name, data, version):
         return ("// SPDX-License-Identifier: MIT\n"
                 f"// tonegen {version} built to WebAssembly (platform/web.cpp), in base64.\n"
                 f'var TONEGEN_WASM = "{module}";\n').encode()
+    if name.endswith(".js"):
+        return script(data)
+    if name.endswith(".css"):
+        return sheet(data)
     return data
 
 

@@ -19,6 +19,10 @@
   var main = document.getElementById('page');
   var player = document.getElementById('player');
   var link = document.getElementById('download');
+  var playButton = document.getElementById('play');
+  var clockLine = document.getElementById('clock');
+  var momentButton = document.getElementById('moment');
+  var copiedLine = document.getElementById('copied');
   // What the page made, for whoever looks: status, bytes, digest, times.
   var outcome = window.tonegen = {done: false};
 
@@ -336,6 +340,9 @@
         digest.className = 'hex';
       }
       finish(fields);
+      // The waveform is drawn once the tone is offered and its digest in,
+      // from the page's own copy, so that neither waits for it.
+      later(function () { drawWaveform(result); });
     });
   }
 
@@ -398,11 +405,25 @@
       track.setAttribute('aria-valuenow', String(Math.floor(t)));
       track.setAttribute('aria-valuetext', clock(t));
     });
+    clockLine.textContent = TonegenMoment.format(t) + ' / ' + TonegenMoment.format(seconds());
+    if (wave) wave.update();
+    if (session && session.setPositionState && isFinite(player.duration)) {
+      try {
+        session.setPositionState({duration: player.duration, position: Math.min(t, player.duration),
+                                  playbackRate: player.playbackRate});
+      } catch (error) {
+        // A browser that finds the position odd keeps its own.
+      }
+    }
   }
   function seek(t) {
-    if (!offered) return;
+    if (!offered || !isFinite(t)) return;
     player.currentTime = Math.max(0, Math.min(t, seconds()));
     place();
+  }
+  function toggle() {
+    if (!offered) return;
+    if (player.paused) player.play().catch(function () {}); else player.pause();
   }
   function follow() {
     place();
@@ -425,15 +446,117 @@
     outcome.playerError = true;
   });
   player.addEventListener('play', follow);
+  // The page's own button says what it will do, and follows the player
+  // whoever started or stopped it.
+  function playing() {
+    var on = !player.paused;
+    playButton.textContent = on ? 'Pause' : 'Play';
+    if (session) session.playbackState = on ? 'playing' : 'paused';
+  }
+  player.addEventListener('play', playing);
+  player.addEventListener('pause', playing);
+  player.addEventListener('ended', playing);
+  playButton.addEventListener('click', toggle);
+  // A time in the address (#t=95, #t=1:35) seeks there once the player
+  // knows the tone's length; one that is no time is left alone.
+  function fromAddress() {
+    var t = TonegenMoment.parse(location.hash, seconds());
+    if (t !== null) seek(t);
+  }
+  player.addEventListener('loadedmetadata', fromAddress);
+  addEventListener('hashchange', fromAddress);
+  momentButton.addEventListener('click', function () {
+    var address = TonegenMoment.link(location.href, player.currentTime);
+    function said(text) { copiedLine.textContent = text; }
+    var clipboard = navigator.clipboard;
+    var copying = clipboard && clipboard.writeText ? clipboard.writeText(address)
+      : Promise.reject(new Error('no clipboard'));
+    copying.then(function () {
+      said('Copied the link: ' + address);
+    }, function () {
+      said('The browser kept the clipboard from the page; the link is ' + address);
+    });
+  });
+  // Space plays and pauses anywhere but in a control that takes it.
+  addEventListener('keydown', function (event) {
+    if (event.key !== ' ' || event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
+    var target = event.target;
+    if (target.closest && target.closest('button, input, select, textarea, audio, video, a, [contenteditable]')) return;
+    if (!offered) return;
+    event.preventDefault();
+    toggle();
+  });
+
+  // The system's media controls: a phone's lock screen, a headset's keys.
+  var session = navigator.mediaSession || null;
+  if (session) {
+    try {
+      if (window.MediaMetadata) {
+        session.metadata = new MediaMetadata({
+          title: 'The tone', artist: 'tonegen',
+          artwork: [{src: new URL('sonogram.png', location.href).href, sizes: '1344x498', type: 'image/png'}]});
+      }
+      var actions = {
+        play: function () { if (offered) player.play().catch(function () {}); },
+        pause: function () { player.pause(); },
+        seekbackward: function (details) { seek(player.currentTime - (details.seekOffset || 10)); },
+        seekforward: function (details) { seek(player.currentTime + (details.seekOffset || 10)); },
+        seekto: function (details) { seek(details.seekTime); },
+      };
+      for (var action in actions) {
+        try {
+          session.setActionHandler(action, actions[action]);
+        } catch (error) {
+          // An action this browser does not know is left to it.
+        }
+      }
+    } catch (error) {
+      session = null;
+    }
+  }
   player.addEventListener('timeupdate', place);
   player.addEventListener('seeked', place);
+  // The time at a pointer's place on a picture, in its plot or not.
+  function timeAt(track, clientX) {
+    var box = track.querySelector('img').getBoundingClientRect();
+    var x = (clientX - box.left) / box.width * PICTURE_WIDTH;
+    return Math.max(0, Math.min(1, (x - PLOT_LEFT) / PLOT_WIDTH)) * seconds();
+  }
+  // A press on a picture seeks, and a drag across it seeks as it goes;
+  // the time under the pointer is shown beside it. The drawn waveform
+  // does all this itself.
   tracks.forEach(function (track) {
-    track.addEventListener('click', function (event) {
-      var box = track.querySelector('img').getBoundingClientRect();
-      var x = (event.clientX - box.left) / box.width * PICTURE_WIDTH;
-      seek((x - PLOT_LEFT) / PLOT_WIDTH * seconds());
+    var under = track.querySelector('.under'), dragging = null;
+    function mine() { return offered && !(track === waveTrack && wave); }
+    track.addEventListener('pointerdown', function (event) {
+      if (!mine() || event.button !== 0) return;
+      dragging = event.pointerId;
+      track.setPointerCapture(event.pointerId);
+      event.preventDefault();
+      track.focus({preventScroll: true});
+      seek(timeAt(track, event.clientX));
     });
+    track.addEventListener('pointermove', function (event) {
+      if (!mine()) return;
+      var t = timeAt(track, event.clientX);
+      if (event.pointerType !== 'touch') {
+        var box = track.getBoundingClientRect();
+        under.textContent = TonegenMoment.format(t);
+        under.style.left = (event.clientX - box.left) + 'px';
+        under.classList.toggle('flip', event.clientX - box.left > box.width / 2);
+        under.classList.add('shown');
+      }
+      if (dragging === event.pointerId) seek(t);
+    });
+    function lift(event) {
+      if (dragging === event.pointerId) dragging = null;
+    }
+    track.addEventListener('pointerup', lift);
+    track.addEventListener('pointercancel', lift);
+    track.addEventListener('pointerleave', function () { under.classList.remove('shown'); });
+    track.addEventListener('dragstart', function (event) { event.preventDefault(); });
     track.addEventListener('keydown', function (event) {
+      if (event.defaultPrevented) return;
       var steps = {ArrowLeft: -5, ArrowDown: -5, ArrowRight: 5, ArrowUp: 5, PageDown: -30, PageUp: 30};
       var t = player.currentTime;
       if (event.key in steps) t += steps[event.key];
@@ -444,6 +567,47 @@
       seek(t);
     });
   });
+
+  // The waveform drawn from the made bytes in place of its picture, which
+  // stays where the browser refuses the canvas.
+  var waveTrack = document.getElementById('waveform-track');
+  var wave = null;
+  function later(task) {
+    setTimeout(task, 0);
+  }
+  function drawWaveform(result) {
+    var box = null;
+    function refused(why) {
+      if (wave) wave.destroy();
+      wave = null;
+      if (box) box.remove();
+      waveTrack.classList.remove('drawn');
+      outcome.waveform = 'picture';
+      if (why) outcome.waveformError = String(why);
+    }
+    return Promise.resolve(result.bytes || result.tone.arrayBuffer()).then(function (bytes) {
+      if (!offered) return;
+      box = document.createElement('div');
+      box.className = 'waveform';
+      waveTrack.prepend(box);
+      waveTrack.classList.add('drawn');
+      wave = TonegenWaveform.create(box, {
+        bytes: new Uint8Array(bytes.buffer || bytes, bytes.byteOffset || 0, bytes.byteLength), rate: 44100,
+        keys: waveTrack, height: 'var(--wave-height, auto)', seek: seek,
+        time: function () { return player.currentTime; },
+        playing: function () { return !player.paused; },
+        // The canvas shows it; the track's own line holds it too, unseen.
+        pointer: function (at) {
+          waveTrack.querySelector('.under').textContent = at
+            ? TonegenMoment.format(at.time) + ' sample ' + at.sample + ' byte ' + at.byte : '';
+        },
+        failed: refused,
+      });
+      if (!wave) return refused();
+      outcome.waveform = 'drawn';
+      outcome.wave = wave;
+    }).catch(refused);
+  }
 
   start();
 })();

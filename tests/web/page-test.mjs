@@ -15,7 +15,15 @@
 // run and with a Worker that dies, the page must say so and offer no tone;
 // with its scripts late it must say that it is loading, and with one
 // missing, which. Screenshots at a desktop's and a phone's width go to the
-// folder SHOTS and must not be blank.
+// folder SHOTS and must not be blank. The waveform must be drawn on a
+// canvas in place of its picture, which stays where the canvas is refused.
+// After a seek the readout must say m:ss.ss; Space, on the page and on a
+// picture, must play and pause without scrolling; both pictures must tell
+// the time under the pointer; a drag across the spectrogram must seek as
+// it goes; #t= must open at its time; "Link to this moment" must copy the
+// address with the time; the media session must have its metadata and
+// handlers. Light and dark screenshots, the waveform whole and at the
+// closest zoom, go to SHOTS too.
 //
 // Where the browser is missing it exits 3, and says nothing: web-test
 // then names it as a tool the test needs.
@@ -253,6 +261,19 @@ async function playheadAt(page, id) {
 }
 const plotX = (t, width) => (58 + 1200 * t / DURATION) / 1344 * width;
 
+// The drawn waveform's plot in the window's CSS pixels, and its view in
+// samples; null where the page kept the picture.
+async function wavePlot(page) {
+  await until(page, () => window.tonegen.waveform);
+  return page.evaluate(() => {
+    const wave = window.tonegen.wave;
+    if (!wave) return null;
+    const r = wave.canvas.getBoundingClientRect(), p = wave.plot();
+    return {x: r.left + p.left / p.ratio, y: r.top + p.top / p.ratio, width: p.width / p.ratio,
+            height: p.height / p.ratio, view: wave.view()};
+  });
+}
+
 async function thePictures(page, where) {
   await page.evaluate(() => {
     const p = document.getElementById('player');
@@ -262,11 +283,15 @@ async function thePictures(page, where) {
     });
   });
   await sleep(100);
-  for (const id of ['sonogram-track', 'waveform-track']) {
-    const at = await playheadAt(page, id);
-    check(`${where}: the ${id.split('-')[0]}'s playhead at currentTime 100 s`,
-      Math.abs(at.x - plotX(100, at.width)) <= 2, `${at.x.toFixed(1)} px, wanted ${plotX(100, at.width).toFixed(1)}`);
-  }
+  const at = await playheadAt(page, 'sonogram-track');
+  check(`${where}: the sonogram's playhead at currentTime 100 s`,
+    Math.abs(at.x - plotX(100, at.width)) <= 2, `${at.x.toFixed(1)} px, wanted ${plotX(100, at.width).toFixed(1)}`);
+  const drawn = await page.evaluate(() => ({
+    waveform: window.tonegen.waveform, error: window.tonegen.waveformError,
+    picture: document.querySelector('#waveform-track img').getClientRects().length,
+    canvas: !!document.querySelector('#waveform-track canvas')}));
+  check(`${where}: the waveform drawn on a canvas in place of its picture`,
+    drawn.waveform === 'drawn' && drawn.canvas && drawn.picture === 0, JSON.stringify(drawn));
   // Drawn where it stands: at 30 s, in a held stretch (black on the
   // spectrogram, blank on the waveform), a column of the playhead's
   // colour, and none 8 pixels either side.
@@ -279,9 +304,12 @@ async function thePictures(page, where) {
   await sleep(200);
   const shot = path.join(shots, `${kind}-playhead.png`);
   await page.screenshot({path: shot});
-  const pictures = await boxesOf(page, ['#sonogram-track img', '#waveform-track img'], true);
-  const heads = await pixels(page, shot, pictures.map((box) =>
-    ({x: box.x + plotX(30, box.width) - 10, y: box.y, width: 20, height: box.height})));
+  const [sonogramBox] = await boxesOf(page, ['#sonogram-track img'], true);
+  const plot = await wavePlot(page);
+  const heads = await pixels(page, shot, [
+    {x: sonogramBox.x + plotX(30, sonogramBox.width) - 10, y: sonogramBox.y, width: 20, height: sonogramBox.height},
+    plot ? {x: plot.x + plot.width * 30 / DURATION - 10, y: plot.y, width: 20, height: plot.height}
+      : {x: 0, y: 0, width: 1, height: 1}]);
   heads.boxed.forEach((head, i) => {
     check(`${where}: the ${['sonogram', 'waveform'][i]}'s playhead drawn at 30 s`,
       head.playhead > 0.9 && head.beside < 0.1,
@@ -294,8 +322,10 @@ async function thePictures(page, where) {
     await sleep(200);
     const forced = path.join(shots, `${kind}-playhead-forced.png`);
     await page.screenshot({path: forced});
-    const seenForced = await pixels(page, forced, pictures.map((box) =>
-      ({x: box.x + plotX(30, box.width) - 10, y: box.y, width: 20, height: box.height})));
+    // The waveform takes the system's highlight for its playhead then,
+    // which its own test checks.
+    const seenForced = await pixels(page, forced, [
+      {x: sonogramBox.x + plotX(30, sonogramBox.width) - 10, y: sonogramBox.y, width: 20, height: sonogramBox.height}]);
     await session.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'none'}]});
     await session.detach();
     seenForced.boxed.forEach((head, i) => {
@@ -338,6 +368,221 @@ async function thePictures(page, where) {
   }
   check(`${where}: the keys on the waveform seek, the slider tells it, the page stays`, missed.length === 0,
     missed.join('; '));
+}
+
+// m:ss.ss of a time in seconds, rounded to the hundredth.
+function mss(t) {
+  const hundredths = Math.round(t * 100);
+  const s = Math.floor(hundredths / 100);
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}.${String(hundredths % 100).padStart(2, '0')}`;
+}
+const seekTo = (page, t) => page.evaluate((t) => new Promise((resolve) => {
+  const p = document.getElementById('player');
+  p.addEventListener('seeked', resolve, {once: true});
+  p.currentTime = t;
+}), t);
+
+// The page's own controls and what the pictures tell and take: the
+// readout after a seek, the play button and Space (on the page and on a
+// picture, never scrolling), the time under the pointer on both pictures,
+// a drag across the spectrogram, the fragments #t=, "Link to this moment"
+// and the system's media controls.
+async function theMoments(context, url) {
+  const page = await context.newPage();
+  await page.setViewport({width: 1280, height: 900});
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  // The media session's handlers, as the page sets them.
+  await page.evaluateOnNewDocument(() => {
+    window.tonegenActions = {};
+    const session = navigator.mediaSession;
+    if (!session) return;
+    const own = session.setActionHandler.bind(session);
+    session.setActionHandler = (action, handler) => { window.tonegenActions[action] = handler; own(action, handler); };
+  });
+  await page.goto(url);
+  await outcomeOf(page);
+  await until(page, () => document.getElementById('player').readyState >= 1, null, 10000);
+  await seekTo(page, 95.25);
+  const readout = await page.evaluate(() => document.getElementById('clock').textContent);
+  check('after a seek to 95.25 s, the readout says 1:35.25 / 6:18.95', readout === '1:35.25 / 6:18.95', readout);
+
+  // Space with the focus on the page, then on the spectrogram; the play
+  // button follows.
+  await page.evaluate(() => { document.activeElement?.blur(); window.scrollTo(0, 300); });
+  const spaced = [];
+  for (const on of ['the page', 'a picture']) {
+    if (on === 'a picture') await page.focus('#sonogram-track');
+    const y = await page.evaluate(() => scrollY);
+    await page.keyboard.press(' ');
+    await until(page, () => !document.getElementById('player').paused &&
+      document.getElementById('play').textContent === 'Pause', null, 3000);
+    const playing = await page.evaluate(() => ({paused: document.getElementById('player').paused,
+      button: document.getElementById('play').textContent}));
+    await sleep(200);
+    await page.keyboard.press(' ');
+    await until(page, () => document.getElementById('player').paused &&
+      document.getElementById('play').textContent === 'Play', null, 3000);
+    const stopped = await page.evaluate(() => ({paused: document.getElementById('player').paused,
+      button: document.getElementById('play').textContent, y: scrollY}));
+    check(`Space on ${on} plays and pauses, the button follows, no scroll`,
+      !playing.paused && playing.button === 'Pause' && stopped.paused && stopped.button === 'Play' && stopped.y === y,
+      JSON.stringify({y, playing, stopped}));
+    spaced.push(stopped);
+  }
+
+  // The time under the pointer at three points of each picture.
+  await page.evaluate(() => document.getElementById('sonogram-track').scrollIntoView({block: 'center'}));
+  const sono = await playheadAt(page, 'sonogram-track');
+  const under = [];
+  for (const t of [20, 150.5, 360]) {
+    const x = Math.round(sono.left + plotX(t, sono.width));
+    await page.mouse.move(x, sono.top + sono.height / 2);
+    const wanted = mss((((x - sono.left) / sono.width * 1344) - 58) / 1200 * DURATION);
+    const shown = await page.evaluate(() => {
+      const line = document.querySelector('#sonogram-track .under');
+      return {text: line.textContent, visible: getComputedStyle(line).visibility === 'visible'};
+    });
+    if (shown.text !== wanted || !shown.visible) under.push(`${t} s: ${JSON.stringify(shown)}, wanted ${wanted}`);
+  }
+  check('the time under the pointer at three points of the spectrogram', under.length === 0, under.join('; '));
+  await page.evaluate(() => document.getElementById('waveform-track').scrollIntoView({block: 'center'}));
+  const plot = await wavePlot(page);
+  // The file's bytes, as the download gives them, kept in the page.
+  await page.evaluate(async () => {
+    window.tonegenFile = new Uint8Array(await (await fetch(document.getElementById('download').href)).arrayBuffer());
+  });
+  const waveUnder = [];
+  for (const f of [0.1, 0.5, 0.93]) {
+    const x = Math.round(plot.x + f * plot.width);
+    await page.mouse.move(x, plot.y + plot.height / 2);
+    const sample = Math.floor((x - plot.x) / plot.width * (FILE_LENGTH - 44));
+    const text = await page.evaluate(() => document.querySelector('#waveform-track .under').textContent);
+    const m = /^(\d+:\d\d\.\d\d) sample (\d+) byte (\d+)$/.exec(text);
+    // The sample's byte from the file itself, its time from the rate.
+    const byte = m && await page.evaluate((n) => window.tonegenFile[44 + n], Number(m[2]));
+    if (!m || Math.abs(Number(m[2]) - sample) > 1 || Number(m[3]) !== byte ||
+        m[1] !== mss((x - plot.x) / plot.width * DURATION)) {
+      waveUnder.push(`${f}: "${text}", wanted about sample ${sample} at ${mss((x - plot.x) / plot.width * DURATION)}`);
+    }
+  }
+  check('the time, sample and byte under the pointer at three points of the waveform', waveUnder.length === 0,
+    waveUnder.join('; '));
+
+  // A drag across the spectrogram from 50 s to 200 s: several seeks on the
+  // way, the last where the pointer stopped, and no drag of the image.
+  await page.evaluate(() => {
+    window.tonegenSeeks = [];
+    window.tonegenDrags = 0;
+    document.getElementById('player').addEventListener('seeking', (e) => window.tonegenSeeks.push(e.target.currentTime));
+    document.addEventListener('dragstart', () => window.tonegenDrags++, true);
+    document.getElementById('sonogram-track').scrollIntoView({block: 'center'});
+  });
+  const box = await playheadAt(page, 'sonogram-track');
+  const y = box.top + box.height / 2;
+  await page.mouse.move(box.left + plotX(50, box.width), y);
+  await page.mouse.down();
+  for (const t of [80, 110, 140, 170, 200]) {
+    await page.mouse.move(box.left + plotX(t, box.width), y, {steps: 3});
+    await sleep(50);
+  }
+  await page.mouse.up();
+  await sleep(200);
+  const dragged = await page.evaluate(() => ({seeks: window.tonegenSeeks.map((t) => Math.round(t)),
+    drags: window.tonegenDrags, t: document.getElementById('player').currentTime}));
+  check('a drag across the spectrogram seeks as it goes and ends where the pointer stopped, no image drag',
+    new Set(dragged.seeks).size >= 4 && Math.abs(dragged.t - 200) < 1 && dragged.drags === 0, JSON.stringify(dragged));
+
+  // "Link to this moment", with the clipboard taking it and refusing it.
+  await seekTo(page, 95.25);
+  const links = [];
+  for (const take of [true, false]) {
+    const said = await page.evaluate(async (take) => {
+      let copied = null;
+      Object.defineProperty(navigator, 'clipboard', {configurable: true, value: {writeText: (text) => {
+        copied = text;
+        return take ? Promise.resolve() : Promise.reject(new DOMException('refused', 'NotAllowedError'));
+      }}});
+      document.getElementById('moment').click();
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return {copied, said: document.getElementById('copied').textContent};
+    }, take);
+    links.push(said);
+  }
+  const address = new URL(url);
+  address.hash = 't=95.25';
+  check('"Link to this moment" copies the address at 95.25 s, and says so; a refused clipboard said, with the link',
+    links[0].copied === address.href && links[0].said.includes(address.href) && /Copied/.test(links[0].said) &&
+    /refused|kept the clipboard/.test(links[1].said) && links[1].said.includes(address.href), JSON.stringify(links));
+
+  // The system's media controls, where the browser has them.
+  const media = await page.evaluate(async () => {
+    const session = navigator.mediaSession;
+    if (!session) return null;
+    const p = document.getElementById('player');
+    const m = session.metadata;
+    const a = window.tonegenActions;
+    const times = [];
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 100));
+    a.seekto?.({action: 'seekto', seekTime: 200}); await settle(); times.push(p.currentTime);
+    a.seekforward?.({action: 'seekforward'}); await settle(); times.push(p.currentTime);
+    a.seekbackward?.({action: 'seekbackward', seekOffset: 30}); await settle(); times.push(p.currentTime);
+    a.play?.({action: 'play'}); await settle(); const played = !p.paused;
+    a.pause?.({action: 'pause'}); await settle();
+    return {title: m?.title, artist: m?.artist, artwork: m?.artwork?.[0]?.src, actions: Object.keys(a).sort(),
+            times: times.map((t) => Math.round(t * 100) / 100), played, paused: p.paused};
+  });
+  if (media) {
+    check('Media Session: title, artist tonegen, the spectrogram as artwork; play, pause, seek to, forward, back',
+      media.title && media.artist === 'tonegen' && /\/sonogram\.png$/.test(media.artwork) &&
+      JSON.stringify(media.actions) === JSON.stringify(['pause', 'play', 'seekbackward', 'seekforward', 'seekto']) &&
+      JSON.stringify(media.times) === JSON.stringify([200, 210, 180]) && media.played && media.paused,
+      JSON.stringify(media));
+  }
+  await page.close();
+
+  // Fragments: a time seeks there once the tone is made; one that is no
+  // time is ignored, one past the end goes to the end, never a fault.
+  const fragments = [['#t=95', 95], ['#t=1:35', 95], ['#t=abc', 0], ['#t=9999', DURATION]];
+  const missed = [];
+  for (const [fragment, t] of fragments) {
+    const opened = await context.newPage();
+    const faults = [];
+    opened.on('pageerror', (error) => faults.push(String(error)));
+    await opened.goto(url + fragment);
+    const result = await outcomeOf(opened);
+    await until(opened, (t) => Math.abs(document.getElementById('player').currentTime - t) <= 0.05, t, 5000);
+    const at = await opened.evaluate(() => document.getElementById('player').currentTime);
+    if (result.status !== 0 || Math.abs(at - t) > 0.05 || faults.length) {
+      missed.push(`${fragment}: at ${at}, status ${result.status} ${faults.join(' ')}`);
+    }
+    await opened.close();
+  }
+  check('#t=95 and #t=1:35 open at 95 s, #t=abc at 0, #t=9999 at the end, with no fault', missed.length === 0,
+    missed.join('; '));
+
+  // A browser that refuses the canvas a 2D context: the waveform's
+  // picture stays, with its playhead, and the tone is offered as ever.
+  const refused = await context.newPage();
+  const refusedErrors = [];
+  refused.on('pageerror', (error) => refusedErrors.push(String(error)));
+  await refused.evaluateOnNewDocument(() => {
+    if (typeof HTMLCanvasElement === 'function') HTMLCanvasElement.prototype.getContext = () => null;
+  });
+  await refused.goto(url);
+  const refusedResult = await outcomeOf(refused);
+  await until(refused, () => window.tonegen.waveform);
+  const kept = await refused.evaluate(() => ({
+    waveform: window.tonegen.waveform, said: document.getElementById('status').textContent,
+    picture: document.querySelector('#waveform-track img').getClientRects().length,
+    head: getComputedStyle(document.querySelector('#waveform-track .playhead')).display,
+    canvas: !!document.querySelector('#waveform-track canvas')}));
+  await refused.close();
+  check('a canvas refused: the waveform\'s picture and playhead stay, the tone offered, no error',
+    refusedResult.status === 0 && kept.waveform === 'picture' && kept.picture === 1 && kept.head !== 'none' &&
+    !kept.canvas && kept.said === 'Made the tone.' && refusedErrors.length === 0,
+    JSON.stringify({kept, errors: refusedErrors}));
+  check('no script error through all of this', errors.length === 0, errors.join('; '));
 }
 
 // Tab from the top of the page to the download link, Enter, and the file.
@@ -755,7 +1000,11 @@ async function theScreenshots(page, url) {
     await theStillness(page, `at ${width} px wide`);
     const png = path.join(shots, `${kind}-${name}.png`);
     await page.screenshot({path: png, fullPage: true});
-    const parts = ['main', '#status', '#download', '#sonogram-track img', '#waveform-track img'];
+    // The waveform's canvas, or its picture where the browser refused it
+    // (which the pictures' checks fail).
+    const drawn = await wavePlot(page);
+    const parts = ['main', '#status', '#download', '#sonogram-track img',
+      drawn ? '#waveform-track canvas' : '#waveform-track img'];
     const look = await pixels(page, png, await boxesOf(page, parts));
     const [whole, status, download, sonogram, waveform] = look.boxed;
     const scrolls = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
@@ -768,6 +1017,61 @@ async function theScreenshots(page, url) {
       `${look.width}x${look.height}, ${whole.colours} colours, ${(whole.differing * 100).toFixed(0)}% not background; ` +
       `status ${(status.differing * 100).toFixed(0)}% ink, download ${(download.accent * 100).toFixed(0)}% accent, ` +
       `pictures ${sonogram.colours} and ${waveform.colours} colours`);
+  }
+}
+
+// The page at a desktop's and a phone's width, light and dark, with the
+// waveform at the whole tone and at the closest zoom: each screenshot goes
+// to SHOTS, and the waveform must be drawn on the scheme's paper, the page
+// too. Firefox's WebDriver BiDi cannot emulate a dark scheme: a second
+// Firefox starts with its content set dark.
+async function theSchemes(context, url) {
+  const dark = kind === 'firefox'
+    ? await launch(kind, executable, {firefoxPrefs: {'layout.css.prefers-color-scheme.content-override': 0}}) : null;
+  try {
+    for (const scheme of ['light', 'dark']) {
+      for (const [name, width, height] of [['desktop', 1280, 900], ['phone', 390, 844]]) {
+        const page = await (scheme === 'dark' && dark ? dark.browser : context).newPage();
+        await page.setViewport({width, height});
+        if (kind === 'chromium') await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
+        await page.goto(url);
+        await outcomeOf(page);
+        await wavePlot(page);
+        await page.evaluate(() => document.getElementById('waveform-track').scrollIntoView({block: 'center'}));
+        for (const zoom of ['whole', 'closest']) {
+          // The closest zoom at a wrap of the sawtooth, 1.5 s in.
+          if (zoom === 'closest') await page.evaluate(() => window.tonegen.wave?.view(66150, 1));
+          await sleep(150);
+          const look = await page.evaluate(() => {
+            const c = window.tonegen.wave?.canvas;
+            if (!c) return null;
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const paper = d.slice(0, 3), colours = new Set();
+            let differing = 0;
+            for (let i = 0; i < d.length; i += 4) {
+              colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+              if (Math.abs(d[i] - paper[0]) + Math.abs(d[i + 1] - paper[1]) + Math.abs(d[i + 2] - paper[2]) > 60) differing++;
+            }
+            const body = getComputedStyle(document.body).backgroundColor.match(/\d+/g).slice(0, 3).map(Number);
+            return {paper: [...paper], body, colours: colours.size, differing: differing / (d.length / 4),
+                    span: window.tonegen.wave.view().span, labels: window.tonegen.wave.labels.slice(0, 3),
+                    scrolls: document.documentElement.scrollWidth > window.innerWidth};
+          });
+          const png = path.join(shots, `${kind}-${name}-${scheme}-${zoom}.png`);
+          await page.screenshot({path: png});
+          const lightness = (c) => c.reduce((a, b) => a + b) / 3;
+          check(`screenshot ${png}: the waveform drawn at the ${zoom} tone on ${scheme} paper, no sideways scroll`,
+            look && look.colours > 3 && look.differing > 0.005 && !look.scrolls &&
+            (zoom === 'whole' ? look.span === 16711680 : look.span < 200) &&
+            (scheme === 'dark' ? lightness(look.paper) < 80 && lightness(look.body) < 80
+              : lightness(look.paper) > 200 && lightness(look.body) > 200),
+            JSON.stringify(look));
+        }
+        await page.close();
+      }
+    }
+  } finally {
+    await dark?.close();
   }
 }
 
@@ -844,6 +1148,8 @@ try {
     theRequests(requests, where, unseen);
     if (where === 'file://') {
       await theScreenshots(page, url);
+      await theMoments(context, url);
+      await theSchemes(context, url);
       await theRunAside(context, url);
       await theNarrowAndPrinted(context, url);
       await theFaults(context, url);
