@@ -33,6 +33,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {findBrowser, launch, outcomeOf, proxyCatcher, serve} from '../../harness/browsers.mjs';
+import {checks} from './checks.mjs';
 
 const [kind, siteArg, shaFile, shotsArg] = process.argv.slice(2);
 const site = path.resolve(siteArg);
@@ -47,17 +48,7 @@ const executable = findBrowser(kind);
 if (!executable) process.exit(3);
 
 // Every run of the browser is bounded: past 90 s the test fails.
-const deadline = setTimeout(() => {
-  console.log(`FAIL: ${kind} took more than 90 s`);
-  process.exit(1);
-}, 90000);
-deadline.unref();
-
-let failures = 0, passes = 0;
-function check(what, ok, detail = '') {
-  if (ok) passes++; else failures++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${kind}: ${what}${detail ? ` (${detail})` : ''}`);
-}
+const {check, finish} = checks(kind, 90);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
@@ -1167,5 +1158,4 @@ try {
   fs.rmSync(downloads, {recursive: true, force: true});
 }
 console.log(`${kind}: ${((Date.now() - started) / 1000).toFixed(1)} s`);
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+finish();

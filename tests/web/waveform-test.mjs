@@ -27,6 +27,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {findBrowser, launch, serve} from '../../harness/browsers.mjs';
+import {checks} from './checks.mjs';
 
 const [kind, tonegen, shotsArg] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -38,17 +39,7 @@ const executable = findBrowser(kind);
 if (!executable) process.exit(3);
 
 // Every run of the browser is bounded: past 90 s the test fails.
-const deadline = setTimeout(() => {
-  console.log(`FAIL: ${kind} took more than 90 s`);
-  process.exit(1);
-}, 90000);
-deadline.unref();
-
-let failures = 0, passes = 0;
-function check(what, ok, detail = '') {
-  if (ok) passes++; else failures++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${kind}: ${what}${detail ? ` (${detail})` : ''}`);
-}
+const {check, finish} = checks(kind, 90);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const near = (a, b, within) => Math.abs(a - b) <= within;
 
@@ -521,5 +512,4 @@ try {
   server.close();
   fs.rmSync(folder, {recursive: true, force: true});
 }
-console.log(`${kind}: ${passes} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+finish();
