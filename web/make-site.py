@@ -19,14 +19,23 @@ import base64
 import os
 import re
 import shutil
+import sys
 
 
-# The scripts hold no template literal or string across lines, so that a
-# line is code or a comment as it stands; a comment after code stays.
-def script(data):
-    lines = (line.strip() for line in data.decode("utf-8").split("\n"))
-    kept = [line for line in lines
-            if line and (not line.startswith("//") or "SPDX-License-Identifier" in line)]
+# A line of a script is code or a comment as it stands, since the scripts
+# hold no template literal and no string continued across lines; a
+# comment after code stays. A script that breaks that rule is refused, so
+# that no line of text inside a string can be taken for a comment.
+def script(name, data):
+    kept = []
+    for number, line in enumerate(data.decode("utf-8").split("\n"), 1):
+        line = line.strip()
+        if not line or (line.startswith("//") and "SPDX-License-Identifier" not in line):
+            continue
+        if "`" in line or line.endswith("\\"):
+            sys.exit(f"make-site.py: {name}:{number}: a template literal or a string "
+                     "across lines, which the site's scripts must not hold")
+        kept.append(line)
     return ("\n".join(kept) + "\n").encode("utf-8")
 
 
@@ -45,7 +54,7 @@ def made(name, data, version):
                 f"// tonegen {version} built to WebAssembly (platform/web.cpp), in base64.\n"
                 f'var TONEGEN_WASM = "{module}";\n').encode()
     if name.endswith(".js"):
-        return script(data)
+        return script(name, data)
     if name.endswith(".css"):
         return sheet(data)
     return data
