@@ -121,7 +121,7 @@ template <int direction, bool free, std::uint16_t ahead>
                                                std::uint8_t* at) {
   constexpr std::size_t Singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
   if constexpr (!free) KeepRatesFromZero<ahead>(b, offset);
-  if (w.Balance < 0) {
+  if (w.Balance < 0) [[likely]] {
     const Int16 span = RateOf(b.Span, SpanSumAt<ahead>(offset));
     if (!CatchUpWithin<Singly>(w, span)) {
       if constexpr (direction != 0) return false;
