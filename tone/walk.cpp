@@ -47,9 +47,16 @@ inline Int16 RateOf(std::uint16_t base, std::uint16_t sum) {
 }
 
 // The rate of `base` at a place whose sum is `sum`, replaced by 1 if it is
-// exactly 0, for this place and every later one.
+// exactly 0, for this place and every later one. Returns the rate.
+inline Int16 KeptFromZero(std::uint16_t& base, std::uint16_t sum) {
+  const Int16 rate = RateOf(base, sum);
+  if (rate != 0) return rate;
+  ++base;
+  return 1;
+}
+
 inline void KeepFromZero(std::uint16_t& base, std::uint16_t sum) {
-  if (RateOf(base, sum) == 0) ++base;
+  static_cast<void>(KeptFromZero(base, sum));
 }
 
 template <std::uint16_t ahead = 0>
@@ -109,7 +116,9 @@ inline void SpendAt(ToneState& w, const Bases& bases, std::uint16_t offset) {
 }
 
 // One byte of a round, `ahead` places after `offset`, stored `ahead`
-// bytes after `at`. Unless `free`, its rates are first kept from 0.
+// bytes after `at`. Unless `free`, its rates are first kept from 0, and
+// the byte uses them as that leaves them. Free, a rate is formed only
+// where it is used, and the spend is two subtractions.
 // Keeping a rate from 0 twice changes nothing, so a stretch's first place
 // may be tested again. Says whether its catch-up ended within the
 // additions made singly. If not, the byte is left as the catch-up's loop
@@ -120,16 +129,25 @@ template <int direction, bool free, std::uint16_t ahead>
 [[gnu::always_inline]] inline bool StepInRound(ToneState& w, Bases& b, std::uint16_t offset,
                                                std::uint8_t* at) {
   constexpr std::size_t Singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
-  if constexpr (!free) KeepRatesFromZero<ahead>(b, offset);
+  Int16 span = 0;
+  Int16 pace = 0;
+  if constexpr (!free) {
+    span = KeptFromZero(b.Span, SpanSumAt<ahead>(offset));
+    pace = KeptFromZero(b.Pace, PaceSumAt<ahead>(offset));
+  }
   if (w.Balance < 0) [[likely]] {
-    const Int16 span = RateOf(b.Span, SpanSumAt<ahead>(offset));
+    if constexpr (free) span = RateOf(b.Span, SpanSumAt<ahead>(offset));
     if (!CatchUpWithin<Singly>(w, span)) {
       if constexpr (direction != 0) return false;
       w.Span = span;
       CatchUpAtOnce(w);
     }
   }
-  w.Balance = Sub(Sub(w.Balance, FromBits(b.Pace)), FromBits(PaceSumAt<ahead>(offset)));
+  if constexpr (free) {
+    w.Balance = Sub(Sub(w.Balance, FromBits(b.Pace)), FromBits(PaceSumAt<ahead>(offset)));
+  } else {
+    w.Balance = Sub(w.Balance, pace);
+  }
   if constexpr (direction != 0) OsPutLowByte(at[ahead], w.Level);
   return true;
 }
