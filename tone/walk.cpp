@@ -130,23 +130,24 @@ template <int direction, bool free, std::uint16_t ahead>
                                                std::uint8_t* at) {
   constexpr std::size_t Singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
   Int16 span = 0;
-  Int16 pace = 0;
-  if constexpr (!free) {
-    span = KeptFromZero(b.Span, SpanSumAt<ahead>(offset));
-    pace = KeptFromZero(b.Pace, PaceSumAt<ahead>(offset));
-  }
+  if constexpr (!free) span = KeptFromZero(b.Span, SpanSumAt<ahead>(offset));
   if (w.Balance < 0) [[likely]] {
     if constexpr (free) span = RateOf(b.Span, SpanSumAt<ahead>(offset));
     if (!CatchUpWithin<Singly>(w, span)) {
-      if constexpr (direction != 0) return false;
+      if constexpr (direction != 0) {
+        if constexpr (!free) KeepFromZero(b.Pace, PaceSumAt<ahead>(offset));
+        return false;
+      }
       w.Span = span;
       CatchUpAtOnce(w);
     }
   }
+  // The pace is kept from 0 only once the catch-up, which does not read
+  // it, is made: one rate at a time takes one register.
   if constexpr (free) {
     w.Balance = Sub(Sub(w.Balance, FromBits(b.Pace)), FromBits(PaceSumAt<ahead>(offset)));
   } else {
-    w.Balance = Sub(w.Balance, pace);
+    w.Balance = Sub(w.Balance, KeptFromZero(b.Pace, PaceSumAt<ahead>(offset)));
   }
   if constexpr (direction != 0) OsPutLowByte(at[ahead], w.Level);
   return true;
