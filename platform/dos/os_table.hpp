@@ -22,6 +22,10 @@
 inline constexpr std::uint16_t OsRoundBytes = 8;
 inline constexpr std::size_t OsSingleAdditions = 16;
 
+// The words of four bytes that the steady regime makes a round. Sixteen
+// count one round for 64 bytes; 32 gained nothing more.
+inline constexpr std::size_t OsSteadyWords = 16;
+
 // Stores the low byte of the walk's level as its byte. As a byte register
 // is named here for the level itself, g++ keeps the level in one, AX to
 // DX, rather than in another register that it copies for every store.

@@ -23,6 +23,10 @@ extern std::array<std::uint16_t, 0x10000> OsTables;
 inline constexpr std::uint16_t OsRoundBytes = 4;
 inline constexpr std::size_t OsSingleAdditions = 8;
 
+// The words of four bytes that the steady regime makes a round. Four
+// take fewer instructions here than eight.
+inline constexpr std::size_t OsSteadyWords = 4;
+
 // Stores the low byte of the walk's level as its byte.
 inline void OsPutLowByte(std::uint8_t& to, std::int16_t level) {
   to = static_cast<std::uint8_t>(static_cast<std::uint16_t>(level) & 0xFFu);
