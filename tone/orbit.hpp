@@ -69,6 +69,13 @@ inline std::uint16_t PaceSumAt(std::uint16_t offset) {
   return OsTableAt<PaceSums, static_cast<std::uint16_t>(ahead * PlaceStep)>(offset);
 }
 
+// `value` less the pace's sum at the place whose offset is `offset`, or
+// `ahead` places after it, modulo 65,536.
+template <std::uint16_t ahead = 0>
+inline std::uint16_t LessPaceSumAt(std::uint16_t value, std::uint16_t offset) {
+  return OsLessTableAt<PaceSums, static_cast<std::uint16_t>(ahead * PlaceStep)>(value, offset);
+}
+
 // The orbit's places in windows of WindowPlaces each, the last one
 // perhaps shorter. A window's sums lie within Width units above Least,
 // counted modulo 65,536, at every place from its first to the next

@@ -145,7 +145,8 @@ template <int direction, bool free, std::uint16_t ahead>
   // The pace is kept from 0 only once the catch-up, which does not read
   // it, is made: one rate at a time takes one register.
   if constexpr (free) {
-    w.Balance = Sub(Sub(w.Balance, FromBits(b.Pace)), FromBits(PaceSumAt<ahead>(offset)));
+    // The sum first, and then the base, whose subtraction gives the sign.
+    w.Balance = Sub(FromBits(LessPaceSumAt<ahead>(Bits(w.Balance), offset)), FromBits(b.Pace));
   } else {
     w.Balance = Sub(w.Balance, KeptFromZero(b.Pace, PaceSumAt<ahead>(offset)));
   }

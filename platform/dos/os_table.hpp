@@ -72,3 +72,16 @@ inline std::uint16_t OsTableAt(std::uint16_t offset) {
   }
   return value;
 }
+
+// `value` less the entry of table 0 or 1 at `offset`, or `ahead` offsets
+// after it, modulo 65,536: one instruction that subtracts the entry where
+// it is, where a read and a subtraction would be two.
+template <int table, std::uint16_t ahead = 0>
+inline std::uint16_t OsLessTableAt(std::uint16_t value, std::uint16_t offset) {
+  if constexpr (table == 0) {
+    asm volatile("subw %%fs:%c2(%1), %0" : "+r"(value) : "S"(offset), "i"(ahead));
+  } else {
+    asm volatile("subw %%gs:%c2(%1), %0" : "+r"(value) : "S"(offset), "i"(ahead));
+  }
+  return value;
+}

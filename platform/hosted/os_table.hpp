@@ -47,3 +47,10 @@ inline std::uint16_t OsTableAt(std::uint16_t offset) {
   const std::size_t at = std::size_t{offset} + std::size_t{ahead} + std::size_t{table};
   return OsTables[at];
 }
+
+// `value` less the entry of table 0 or 1 at `offset`, or `ahead` offsets
+// after it, modulo 65,536.
+template <int table, std::uint16_t ahead = 0>
+inline std::uint16_t OsLessTableAt(std::uint16_t value, std::uint16_t offset) {
+  return static_cast<std::uint16_t>(value - OsTableAt<table, ahead>(offset));
+}
