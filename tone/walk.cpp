@@ -185,13 +185,15 @@ template <int direction, bool free>
   bool stopped = false;
   // The whole rounds are counted down, which takes fewer instructions a
   // round than measuring what is left of the stretch.
-  for (auto rounds = static_cast<std::size_t>(stop - at) / RoundBytes; rounds != 0; --rounds) {
-    const std::uint16_t made = StepRound<direction, free>(
-        w, b, place, at, std::make_integer_sequence<std::uint16_t, RoundBytes>{});
-    at += made;
-    place = static_cast<std::uint16_t>(place + made * PlaceStep);
-    stopped = made != RoundBytes;
-    if (stopped) break;
+  std::size_t rounds = static_cast<std::size_t>(stop - at) / RoundBytes;
+  if (rounds != 0) {
+    do {
+      const std::uint16_t made = StepRound<direction, free>(
+          w, b, place, at, std::make_integer_sequence<std::uint16_t, RoundBytes>{});
+      at += made;
+      place = static_cast<std::uint16_t>(place + made * PlaceStep);
+      stopped = made != RoundBytes;
+    } while (!stopped && --rounds != 0);
   }
   while (at != stop && !stopped) {
     stopped = !StepInRound<direction, free, 0>(w, b, place, at);
