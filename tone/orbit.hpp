@@ -39,7 +39,7 @@ struct PairStep {
 // the orbit's end the walk adds them to its bases and goes on from place
 // 0.
 struct Orbit {
-  std::uint32_t Length;  // a power of two, 1..32,768
+  std::uint32_t Length;  // a power of two, 1..32,768: the orbit's, or laps of it
   std::uint32_t Place;
   std::uint16_t SpanTotal;
   std::uint16_t PaceTotal;
