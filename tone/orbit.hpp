@@ -34,12 +34,13 @@ struct PairStep {
 
 // The orbit that the tables hold, and the place of a walk on it. Place 0
 // is the first t met when the tables were made. Place p holds, modulo
-// 65,536, the sum of the steps of the places 0..p-1. The totals are the
-// sums over the whole orbit, the entry that place Length would hold: at
-// the orbit's end the walk adds them to its bases and goes on from place
-// 0.
+// 65,536, the sum of the steps of the places 0..p-1. A short orbit is
+// held as several laps of itself, which are then the orbit here. The
+// totals are the sums over the whole orbit, the entry that place Length
+// would hold: at the orbit's end the walk adds them to its bases and goes
+// on from place 0.
 struct Orbit {
-  std::uint32_t Length;  // a power of two, 1..32,768: the orbit's, or laps of it
+  std::uint32_t Length;  // a power of two, 1..32,768
   std::uint32_t Place;
   std::uint16_t SpanTotal;
   std::uint16_t PaceTotal;
