@@ -115,6 +115,14 @@ inline void SpendAt(ToneState& w, const Bases& bases, std::uint16_t offset) {
   w.Balance = Sub(Sub(w.Balance, FromBits(bases.Pace)), FromBits(PaceSumAt(offset)));
 }
 
+// Whether a byte catches up, its balance negative. Most walking bytes do:
+// where the system says so (os_table.hpp), the compiler is told, and lays
+// the catch-up in line.
+[[gnu::always_inline]] inline bool CatchesUp(const ToneState& w) {
+  if constexpr (OsCatchUpInLine) return __builtin_expect(static_cast<long>(w.Balance < 0), 1) != 0;
+  return w.Balance < 0;
+}
+
 // One byte of a round, `ahead` places after `offset`, stored `ahead`
 // bytes after `at`. Unless `free`, its rates are first kept from 0, and
 // the byte uses them as that leaves them. Free, a rate is formed only
@@ -131,7 +139,7 @@ template <int direction, bool free, std::uint16_t ahead>
   constexpr std::size_t Singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
   Int16 span = 0;
   if constexpr (!free) span = KeptFromZero(b.Span, SpanSumAt<ahead>(offset));
-  if (w.Balance < 0) [[likely]] {
+  if (CatchesUp(w)) {
     if constexpr (free) span = RateOf(b.Span, SpanSumAt<ahead>(offset));
     if (!CatchUpWithin<Singly>(w, span)) {
       if constexpr (direction != 0) {

@@ -22,6 +22,10 @@
 inline constexpr std::uint16_t OsRoundBytes = 8;
 inline constexpr std::size_t OsSingleAdditions = 16;
 
+// Whether the walk's catch-up is laid out in line, as most walking bytes
+// make one: fewer instructions here.
+inline constexpr bool OsCatchUpInLine = true;
+
 // The words of four bytes that the steady regime makes a round. Sixteen
 // count one round for 64 bytes; 32 gained nothing more.
 inline constexpr std::size_t OsSteadyWords = 16;

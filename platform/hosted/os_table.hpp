@@ -23,6 +23,10 @@ extern std::array<std::uint16_t, 0x10000> OsTables;
 inline constexpr std::uint16_t OsRoundBytes = 4;
 inline constexpr std::size_t OsSingleAdditions = 8;
 
+// Whether the walk's catch-up is laid out in line, as most walking bytes
+// make one: no faster generation here.
+inline constexpr bool OsCatchUpInLine = false;
+
 // The words of four bytes that the steady regime makes a round. Four
 // take fewer instructions here than eight.
 inline constexpr std::size_t OsSteadyWords = 4;
