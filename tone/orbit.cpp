@@ -35,6 +35,7 @@ inline std::uint16_t Apply(const PairStep& step, std::uint32_t t) {
 }
 
 constexpr std::uint32_t MostPlaces = 32768;
+constexpr std::uint32_t LeastPlaces = 2048;
 constexpr std::uint32_t MostWindows = MostPlaces / WindowPlaces;
 
 // What the tables hold. Powers[j] is the pair step made 2^j times over.
@@ -119,7 +120,12 @@ void MakeTables(const RandomSource& random, std::uint16_t first, const PairStep&
     Held.Powers[power] = {(half.Multiplier * half.Multiplier) & 0xFFFFu,
                           (half.Multiplier * half.Increment + half.Increment) & 0xFFFFu};
   }
-  const std::uint32_t length = LengthFrom(first);
+  // A short orbit is held as laps of itself, LeastPlaces in all, so that a
+  // walk comes to the tables' end, and wraps at a cost, less often. The t
+  // and the sums go on round the orbit as the walk would take them, and
+  // the laps are an orbit of their own for the invariants, whose totals
+  // are those of all the laps.
+  const std::uint32_t length = std::max(LengthFrom(first), LeastPlaces);
   const std::uint32_t m = Bits(random.Multiplier);
   Making making{first, 0, 0, m, IncrementOfT(m, Bits(random.Increment)), pair};
   Samples spans{};

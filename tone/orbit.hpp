@@ -34,10 +34,11 @@ struct PairStep {
 
 // The orbit that the tables hold, and the place of a walk on it. Place 0
 // is the first t met when the tables were made. Place p holds, modulo
-// 65,536, the sum of the steps of the places 0..p-1. The totals are the
-// sums over the whole orbit, the entry that place Length would hold: at
-// the orbit's end the walk adds them to its bases and goes on from place
-// 0.
+// 65,536, the sum of the steps of the places 0..p-1. A short orbit is
+// held as several laps of itself, which are then the orbit here. The
+// totals are the sums over the whole orbit, the entry that place Length
+// would hold: at the orbit's end the walk adds them to its bases and goes
+// on from place 0.
 struct Orbit {
   std::uint32_t Length;  // a power of two, 1..32,768
   std::uint32_t Place;
@@ -67,6 +68,13 @@ inline std::uint16_t SpanSumAt(std::uint16_t offset) {
 template <std::uint16_t ahead = 0>
 inline std::uint16_t PaceSumAt(std::uint16_t offset) {
   return OsTableAt<PaceSums, static_cast<std::uint16_t>(ahead * PlaceStep)>(offset);
+}
+
+// `value` less the pace's sum at the place whose offset is `offset`, or
+// `ahead` places after it, modulo 65,536.
+template <std::uint16_t ahead = 0>
+inline std::uint16_t LessPaceSumAt(std::uint16_t value, std::uint16_t offset) {
+  return OsLessTableAt<PaceSums, static_cast<std::uint16_t>(ahead * PlaceStep)>(value, offset);
 }
 
 // The orbit's places in windows of WindowPlaces each, the last one

@@ -12,10 +12,16 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "common/int16.hpp"
 #include "common/run_length.hpp"
 #include "tone/step_rules.hpp"
+
+// The system's own header, named alone: the build puts its folder on the
+// include path. It is platform/dos/os_table.hpp on MS-DOS and
+// platform/hosted/os_table.hpp on every other system (platform/platform.hpp).
+#include "os_table.hpp"
 
 namespace {
 
@@ -86,6 +92,13 @@ inline void MakeWord(std::span<std::uint8_t> bytes, std::size_t at, Repeat repea
   std::memcpy(&bytes[at], &word, 4);
 }
 
+// The words from `at` on, one for each of `Word`, in order.
+template <std::size_t... Word>
+inline void MakeWords(std::span<std::uint8_t> bytes, std::size_t at, Repeat repeat,
+                      std::index_sequence<Word...> /*words*/) {
+  (MakeWord(bytes, at + 4 * Word, repeat), ...);
+}
+
 // Bytes that cannot take the level past a bound. Each byte leaves
 // `unspent` Rest less, or Rest - Span less with a carry. So after Span /
 // gcd(Rest, Span) bytes, the period, it is back where it started. It has
@@ -120,13 +133,12 @@ void StepClear(std::span<std::uint8_t> bytes, Int16& unspent, Int16& level, int 
     const std::uint8_t moved = LowByte(backRule.Whole);
     const Repeat repeat{back, std::uint32_t{moved} * 0x01010101u};
     std::size_t i = back;
-    // Four words a round, for fewer rounds. Each word is read after the one
-    // before it is written, since it may follow from it.
-    for (; i + 16 <= count; i += 16) {
-      MakeWord(bytes, i, repeat);
-      MakeWord(bytes, i + 4, repeat);
-      MakeWord(bytes, i + 8, repeat);
-      MakeWord(bytes, i + 12, repeat);
+    // Several words a round, for fewer rounds, as many as the system's
+    // (os_table.hpp). Each word is read after the one before it is
+    // written, since it may follow from it.
+    constexpr std::size_t RoundBytes = 4 * OsSteadyWords;
+    for (; i + RoundBytes <= count; i += RoundBytes) {
+      MakeWords(bytes, i, repeat, std::make_index_sequence<OsSteadyWords>{});
     }
     for (; i + 4 <= count; i += 4) MakeWord(bytes, i, repeat);
     for (; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i - back] + moved);

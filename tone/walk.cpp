@@ -47,9 +47,16 @@ inline Int16 RateOf(std::uint16_t base, std::uint16_t sum) {
 }
 
 // The rate of `base` at a place whose sum is `sum`, replaced by 1 if it is
-// exactly 0, for this place and every later one.
+// exactly 0, for this place and every later one. Returns the rate.
+inline Int16 KeptFromZero(std::uint16_t& base, std::uint16_t sum) {
+  const Int16 rate = RateOf(base, sum);
+  if (rate != 0) return rate;
+  ++base;
+  return 1;
+}
+
 inline void KeepFromZero(std::uint16_t& base, std::uint16_t sum) {
-  if (RateOf(base, sum) == 0) ++base;
+  static_cast<void>(KeptFromZero(base, sum));
 }
 
 template <std::uint16_t ahead = 0>
@@ -108,8 +115,18 @@ inline void SpendAt(ToneState& w, const Bases& bases, std::uint16_t offset) {
   w.Balance = Sub(Sub(w.Balance, FromBits(bases.Pace)), FromBits(PaceSumAt(offset)));
 }
 
+// Whether a byte catches up, its balance negative. Most walking bytes do:
+// where the system says so (os_table.hpp), the compiler is told, and lays
+// the catch-up in line.
+[[gnu::always_inline]] inline bool CatchesUp(const ToneState& w) {
+  if constexpr (OsCatchUpInLine) return __builtin_expect(static_cast<long>(w.Balance < 0), 1) != 0;
+  return w.Balance < 0;
+}
+
 // One byte of a round, `ahead` places after `offset`, stored `ahead`
-// bytes after `at`. Unless `free`, its rates are first kept from 0.
+// bytes after `at`. Unless `free`, its rates are first kept from 0, and
+// the byte uses them as that leaves them. Free, a rate is formed only
+// where it is used, and the spend is two subtractions.
 // Keeping a rate from 0 twice changes nothing, so a stretch's first place
 // may be tested again. Says whether its catch-up ended within the
 // additions made singly. If not, the byte is left as the catch-up's loop
@@ -120,16 +137,27 @@ template <int direction, bool free, std::uint16_t ahead>
 [[gnu::always_inline]] inline bool StepInRound(ToneState& w, Bases& b, std::uint16_t offset,
                                                std::uint8_t* at) {
   constexpr std::size_t Singly = direction == 0 ? HeldSingleAdditions : SingleAdditions;
-  if constexpr (!free) KeepRatesFromZero<ahead>(b, offset);
-  if (w.Balance < 0) {
-    const Int16 span = RateOf(b.Span, SpanSumAt<ahead>(offset));
+  Int16 span = 0;
+  if constexpr (!free) span = KeptFromZero(b.Span, SpanSumAt<ahead>(offset));
+  if (CatchesUp(w)) {
+    if constexpr (free) span = RateOf(b.Span, SpanSumAt<ahead>(offset));
     if (!CatchUpWithin<Singly>(w, span)) {
-      if constexpr (direction != 0) return false;
+      if constexpr (direction != 0) {
+        if constexpr (!free) KeepFromZero(b.Pace, PaceSumAt<ahead>(offset));
+        return false;
+      }
       w.Span = span;
       CatchUpAtOnce(w);
     }
   }
-  w.Balance = Sub(Sub(w.Balance, FromBits(b.Pace)), FromBits(PaceSumAt<ahead>(offset)));
+  // The pace is kept from 0 only once the catch-up, which does not read
+  // it, is made: one rate at a time takes one register.
+  if constexpr (free) {
+    // The sum first, and then the base, whose subtraction gives the sign.
+    w.Balance = Sub(FromBits(LessPaceSumAt<ahead>(Bits(w.Balance), offset)), FromBits(b.Pace));
+  } else {
+    w.Balance = Sub(w.Balance, KeptFromZero(b.Pace, PaceSumAt<ahead>(offset)));
+  }
   if constexpr (direction != 0) OsPutLowByte(at[ahead], w.Level);
   return true;
 }
@@ -163,12 +191,17 @@ template <int direction, bool free>
   Bases b = bases;
   std::uint16_t place = offset;
   bool stopped = false;
-  while (stop - at >= static_cast<std::ptrdiff_t>(RoundBytes) && !stopped) {
-    const std::uint16_t made = StepRound<direction, free>(
-        w, b, place, at, std::make_integer_sequence<std::uint16_t, RoundBytes>{});
-    at += made;
-    place = static_cast<std::uint16_t>(place + made * PlaceStep);
-    stopped = made != RoundBytes;
+  // The whole rounds are counted down, which takes fewer instructions a
+  // round than measuring what is left of the stretch.
+  std::size_t rounds = static_cast<std::size_t>(stop - at) / RoundBytes;
+  if (rounds != 0) {
+    do {
+      const std::uint16_t made = StepRound<direction, free>(
+          w, b, place, at, std::make_integer_sequence<std::uint16_t, RoundBytes>{});
+      at += made;
+      place = static_cast<std::uint16_t>(place + made * PlaceStep);
+      stopped = made != RoundBytes;
+    } while (!stopped && --rounds != 0);
   }
   while (at != stop && !stopped) {
     stopped = !StepInRound<direction, free, 0>(w, b, place, at);

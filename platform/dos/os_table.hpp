@@ -22,6 +22,14 @@
 inline constexpr std::uint16_t OsRoundBytes = 8;
 inline constexpr std::size_t OsSingleAdditions = 16;
 
+// Whether the walk's catch-up is laid out in line, as most walking bytes
+// make one: fewer instructions here.
+inline constexpr bool OsCatchUpInLine = true;
+
+// The words of four bytes that the steady regime makes a round. Sixteen
+// count one round for 64 bytes; 32 gained nothing more.
+inline constexpr std::size_t OsSteadyWords = 16;
+
 // Stores the low byte of the walk's level as its byte. As a byte register
 // is named here for the level itself, g++ keeps the level in one, AX to
 // DX, rather than in another register that it copies for every store.
@@ -65,6 +73,19 @@ inline std::uint16_t OsTableAt(std::uint16_t offset) {
     asm volatile("movw %%fs:%c2(%1), %0" : "=r"(value) : "S"(offset), "i"(ahead));
   } else {
     asm volatile("movw %%gs:%c2(%1), %0" : "=r"(value) : "S"(offset), "i"(ahead));
+  }
+  return value;
+}
+
+// `value` less the entry of table 0 or 1 at `offset`, or `ahead` offsets
+// after it, modulo 65,536: one instruction that subtracts the entry where
+// it is, where a read and a subtraction would be two.
+template <int table, std::uint16_t ahead = 0>
+inline std::uint16_t OsLessTableAt(std::uint16_t value, std::uint16_t offset) {
+  if constexpr (table == 0) {
+    asm volatile("subw %%fs:%c2(%1), %0" : "+r"(value) : "S"(offset), "i"(ahead));
+  } else {
+    asm volatile("subw %%gs:%c2(%1), %0" : "+r"(value) : "S"(offset), "i"(ahead));
   }
   return value;
 }

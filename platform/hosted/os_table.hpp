@@ -23,6 +23,14 @@ extern std::array<std::uint16_t, 0x10000> OsTables;
 inline constexpr std::uint16_t OsRoundBytes = 4;
 inline constexpr std::size_t OsSingleAdditions = 8;
 
+// Whether the walk's catch-up is laid out in line, as most walking bytes
+// make one: no faster generation here.
+inline constexpr bool OsCatchUpInLine = false;
+
+// The words of four bytes that the steady regime makes a round. Four
+// take fewer instructions here than eight.
+inline constexpr std::size_t OsSteadyWords = 4;
+
 // Stores the low byte of the walk's level as its byte.
 inline void OsPutLowByte(std::uint8_t& to, std::int16_t level) {
   to = static_cast<std::uint8_t>(static_cast<std::uint16_t>(level) & 0xFFu);
@@ -42,4 +50,11 @@ template <int table, std::uint16_t ahead = 0>
 inline std::uint16_t OsTableAt(std::uint16_t offset) {
   const std::size_t at = std::size_t{offset} + std::size_t{ahead} + std::size_t{table};
   return OsTables[at];
+}
+
+// `value` less the entry of table 0 or 1 at `offset`, or `ahead` offsets
+// after it, modulo 65,536.
+template <int table, std::uint16_t ahead = 0>
+inline std::uint16_t OsLessTableAt(std::uint16_t value, std::uint16_t offset) {
+  return static_cast<std::uint16_t>(value - OsTableAt<table, ahead>(offset));
 }
