@@ -262,6 +262,10 @@
     var view = new DataView(header.buffer, header.byteOffset, header.byteLength);
     return view.getUint32(40, true) / view.getUint32(28, true);
   }
+  // Its samples per second, from the format chunk.
+  function rateOf(header) {
+    return new DataView(header.buffer, header.byteOffset, header.byteLength).getUint32(24, true);
+  }
   function spoken(seconds) {
     var minutes = Math.floor(seconds / 60);
     var rest = Math.round((seconds - 60 * minutes) * 100) / 100;
@@ -592,7 +596,8 @@
       waveTrack.prepend(box);
       waveTrack.classList.add('drawn');
       wave = TonegenWaveform.create(box, {
-        bytes: new Uint8Array(bytes.buffer || bytes, bytes.byteOffset || 0, bytes.byteLength), rate: 44100,
+        bytes: new Uint8Array(bytes.buffer || bytes, bytes.byteOffset || 0, bytes.byteLength),
+        rate: rateOf(result.header),
         keys: waveTrack, height: 'var(--wave-height, auto)', seek: seek,
         time: function () { return player.currentTime; },
         playing: function () { return !player.paused; },
